@@ -1,19 +1,87 @@
-# One package that holds both programs, their manual pages and the README.
+# What ships besides the programs, and the packages that hold it all: a .deb
+# and a .tar.gz on Linux, a .zip on Windows.
+
+# gzip -n leaves out the name and time of the file, so the result depends on
+# its bytes alone.
+function(install_gzipped source destination)
+  get_filename_component(name "${source}" NAME)
+  set(copy "${CMAKE_CURRENT_BINARY_DIR}/${name}")
+  add_custom_command(OUTPUT "${copy}.gz"
+    COMMAND ${CMAKE_COMMAND} -E copy "${source}" "${copy}"
+    COMMAND gzip -9nf "${copy}"
+    DEPENDS "${source}"
+    VERBATIM)
+  string(MAKE_C_IDENTIFIER "gzip_${name}" target)
+  add_custom_target(${target} ALL DEPENDS "${copy}.gz")
+  install(FILES "${copy}.gz" DESTINATION "${destination}")
+endfunction()
+
 set(CPACK_PACKAGE_NAME "errfold-vestorkal")
-set(CPACK_PACKAGE_VENDOR "errfold and vestorkal developers")
+set(CPACK_PACKAGE_VENDOR "The errfold and vestorkal authors")
 set(CPACK_PACKAGE_CONTACT "errfold and vestorkal developers <maintainers@errfold.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "error report filter and map feeder, two stages of a tool chain")
-set(CPACK_PACKAGE_DESCRIPTION
-  "errfold keeps only the three-line error reports of a diagnostic stream, \
-lowers each report's line number by one and writes each report as one line; \
-its exit status tells whether it dropped any other line. vestorkal reads a \
-map reference {name} from standard input and writes the bytes of the map \
-file mapy/name.map to standard output, followed by one end marker byte 0xFF.")
+# Wrapped for the package managers, which show it as it stands.
+set(CPACK_PACKAGE_DESCRIPTION [[
+errfold keeps only the three-line error reports of a diagnostic stream,
+lowers each report's line number by one and writes each report as one
+line; its exit status tells whether it dropped any other line.
+vestorkal reads a map reference {name} from standard input and writes
+the bytes of the map file mapy/name.map to standard output, followed by
+one end marker byte 0xFF.]])
+set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
-set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}_${PROJECT_VERSION}_${CMAKE_SYSTEM_PROCESSOR}")
-set(CPACK_GENERATOR "DEB;TGZ")
-set(CPACK_STRIP_FILES ON)
+set(CPACK_STRIP_PROGRAM "${CMAKE_STRIP}")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/StripPrograms.cmake")
+
+if(WIN32)
+  # A Windows user gets the programs at the top of the zip, with a license
+  # and a README that Notepad shows as they are meant to look.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(CPACK_SYSTEM_NAME win64)
+  else()
+    set(CPACK_SYSTEM_NAME win32)
+  endif()
+  set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
+  set(CPACK_GENERATOR "ZIP")
+  find_program(MANDOC mandoc REQUIRED)
+  set(windows_docs "${CMAKE_BINARY_DIR}/README.txt" "${CMAKE_BINARY_DIR}/LICENSE.txt")
+  add_custom_command(OUTPUT ${windows_docs}
+    COMMAND sh "${PROJECT_SOURCE_DIR}/packaging/windows-docs.sh" "${CMAKE_BINARY_DIR}"
+            "${PROJECT_VERSION}" "${MANDOC}" "${PROJECT_SOURCE_DIR}/LICENSE"
+            "${PROJECT_SOURCE_DIR}/errfold/errfold.1" "${PROJECT_SOURCE_DIR}/vestorkal/vestorkal.1"
+    DEPENDS "${PROJECT_SOURCE_DIR}/packaging/windows-docs.sh" "${PROJECT_SOURCE_DIR}/LICENSE"
+            "${PROJECT_SOURCE_DIR}/errfold/errfold.1" "${PROJECT_SOURCE_DIR}/vestorkal/vestorkal.1"
+    VERBATIM)
+  add_custom_target(windows_docs ALL DEPENDS ${windows_docs})
+  install(FILES ${windows_docs} DESTINATION .)
+else()
+  set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}_${PROJECT_VERSION}_${CMAKE_SYSTEM_PROCESSOR}")
+  set(CPACK_GENERATOR "DEB;TGZ")
+
+  # The license as a machine-readable copyright file, made from LICENSE.
+  file(READ "${PROJECT_SOURCE_DIR}/LICENSE" license)
+  string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" _ "${license}")
+  set(holder "${CMAKE_MATCH_1}")
+  string(FIND "${license}" "Permission is hereby granted" grant_start)
+  string(SUBSTRING "${license}" ${grant_start} -1 grant)
+  string(STRIP "${grant}" grant)
+  string(REPLACE "\n\n" "\n.\n" grant "${grant}")
+  string(REPLACE "\n" "\n " grant "${grant}")
+  file(WRITE "${CMAKE_BINARY_DIR}/copyright"
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+    "Upstream-Name: ${CPACK_PACKAGE_NAME}\n\n"
+    "Files: *\nCopyright: ${holder}\nLicense: Expat\n\n"
+    "License: Expat\n ${grant}\n")
+  install(FILES README.md "${CMAKE_BINARY_DIR}/copyright" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install_gzipped("${PROJECT_SOURCE_DIR}/packaging/changelog" ${CMAKE_INSTALL_DOCDIR})
+  # Debian's policy asks for shared libraries; the programs are static for
+  # their start-up time, and the override says so where lintian looks.
+  if(STATIC_LINK)
+    install(FILES packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+            RENAME ${CPACK_PACKAGE_NAME})
+  endif()
+endif()
 
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
