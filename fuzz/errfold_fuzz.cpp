@@ -1,10 +1,10 @@
 // Feeds arbitrary bytes through errfold's whole filter and checks properties
 // that must hold for every input, not only that nothing crashes.
 
-#include "errfold.hpp"
+#include "filter/errfold.hpp"
 #include "memory_io.hpp"
 #include "plain_model.hpp"
-#include "search.hpp"
+#include "filter/vector/search.hpp"
 
 #include <algorithm>
 #include <cstdint>

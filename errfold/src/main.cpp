@@ -2,10 +2,10 @@
 // written as one line with its line number lowered by one. Given a command,
 // it runs the build itself and ends with the build's own status.
 
-#include "errfold.hpp"
-#include "platform.hpp"
-#include "runner.hpp"
-#include "standard_streams.hpp"
+#include "filter/errfold.hpp"
+#include "streams/platform.hpp"
+#include "runner/runner.hpp"
+#include "streams/standard_streams.hpp"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report.hpp"
+#include "filter/report.hpp"
 
 #include <string>
 

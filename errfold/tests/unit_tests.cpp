@@ -1,9 +1,9 @@
-#include "errfold.hpp"
-#include "line_reader.hpp"
+#include "filter/errfold.hpp"
+#include "filter/line_reader.hpp"
 #include "memory_io.hpp"
-#include "output.hpp"
+#include "forms/output.hpp"
 #include "plain_model.hpp"
-#include "search.hpp"
+#include "filter/vector/search.hpp"
 
 #include <gtest/gtest.h>
 

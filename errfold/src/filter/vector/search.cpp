@@ -1,8 +1,8 @@
-#include "search.hpp"
+#include "filter/vector/search.hpp"
 
-#include "lanes.hpp"
-#include "report.hpp"
-#include "vector.hpp"
+#include "filter/vector/lanes.hpp"
+#include "filter/report.hpp"
+#include "filter/vector/vector.hpp"
 
 #include <algorithm>
 #include <array>

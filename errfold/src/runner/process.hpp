@@ -5,7 +5,7 @@
 // systems. Exactly one of process_posix.cpp and process_windows.cpp is
 // built. One command at a time.
 
-#include "io.hpp"
+#include "streams/io.hpp"
 
 #include <cstddef>
 

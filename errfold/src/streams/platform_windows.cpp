@@ -1,4 +1,4 @@
-#include "platform.hpp"
+#include "streams/platform.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
-#include "runner.hpp"
+#include "runner/runner.hpp"
 
-#include "errfold.hpp"
-#include "platform.hpp"
-#include "process.hpp"
-#include "standard_streams.hpp"
+#include "filter/errfold.hpp"
+#include "streams/platform.hpp"
+#include "runner/process.hpp"
+#include "streams/standard_streams.hpp"
 
 #include <algorithm>
 #include <charconv>

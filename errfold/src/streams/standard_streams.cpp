@@ -1,6 +1,6 @@
-#include "standard_streams.hpp"
+#include "streams/standard_streams.hpp"
 
-#include "platform.hpp"
+#include "streams/platform.hpp"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "output.hpp"
+#include "forms/output.hpp"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "line_reader.hpp"
+#include "filter/line_reader.hpp"
 
-#include "report.hpp"
+#include "filter/report.hpp"
 
 #include <algorithm>
 #include <bit>

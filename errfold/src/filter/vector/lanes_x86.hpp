@@ -1,8 +1,8 @@
 #pragma once
 
-#include "lanes_x86_features.hpp"
-#include "search.hpp"
-#include "vector.hpp"
+#include "filter/vector/lanes_x86_features.hpp"
+#include "filter/vector/search.hpp"
+#include "filter/vector/vector.hpp"
 
 #include <cstdint>
 #include <immintrin.h>

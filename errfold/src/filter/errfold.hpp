@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io.hpp"
+#include "streams/io.hpp"
 
 namespace errfold {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "io.hpp"
-#include "output.hpp"
-#include "search.hpp"
+#include "streams/io.hpp"
+#include "forms/output.hpp"
+#include "filter/vector/search.hpp"
 
 #include <cstddef>
 #include <cstdint>

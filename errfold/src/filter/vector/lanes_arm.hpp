@@ -1,7 +1,7 @@
 #pragma once
 
-#include "search.hpp"
-#include "vector.hpp"
+#include "filter/vector/search.hpp"
+#include "filter/vector/vector.hpp"
 
 #include <arm_neon.h>
 #include <cstdint>

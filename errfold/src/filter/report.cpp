@@ -1,6 +1,6 @@
-#include "report.hpp"
+#include "filter/report.hpp"
 
-#include "search.hpp"
+#include "filter/vector/search.hpp"
 
 #include <bit>
 #include <cstddef>

@@ -1,8 +1,8 @@
-#include "errfold.hpp"
+#include "filter/errfold.hpp"
 
-#include "line_reader.hpp"
-#include "output.hpp"
-#include "report.hpp"
+#include "filter/line_reader.hpp"
+#include "forms/output.hpp"
+#include "filter/report.hpp"
 
 #include <charconv>
 

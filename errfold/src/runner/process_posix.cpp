@@ -1,4 +1,4 @@
-#include "process.hpp"
+#include "runner/process.hpp"
 
 #include <algorithm>
 #include <cerrno>

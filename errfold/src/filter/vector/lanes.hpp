@@ -8,7 +8,7 @@
 // IndexLanes: the family's ways to index, fastest first; the portable way
 // and the byte-by-byte one follow them everywhere.
 
-#include "lanes_portable.hpp"
+#include "filter/vector/lanes_portable.hpp"
 
 #include <type_traits>
 
@@ -17,13 +17,13 @@ template <class... Families> struct LaneFamilies {};
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-#include "lanes_x86.hpp"
+#include "filter/vector/lanes_x86.hpp"
 namespace errfold {
 using ProcessorLanes = X86Lanes;
 using IndexLanes = LaneFamilies<X86WideLanes, X86Lanes>;
 }
 #elif defined(__aarch64__) || defined(__arm__)
-#include "lanes_arm.hpp"
+#include "filter/vector/lanes_arm.hpp"
 namespace errfold {
 using ProcessorLanes = ArmLanes;
 using IndexLanes = LaneFamilies<ArmLanes>;
