@@ -86,7 +86,7 @@ status_of() {
 # qemu-user says so when the program it runs is ended by a signal that
 # dumps core, as errfold is when it ends by the command's SIGQUIT.
 emulator_said() { [ ${#run[@]} = 1 ] || sed -i '/^qemu: uncaught target signal/d' "$tmp/err"; }
-mkdir -p "$tmp/here/sub" && : >"$tmp/here/build.log"
+mkdir -p "$tmp/here/sub" && : >"$tmp/here/build.log" && printf '#!/bin/sh\nmake\n' >"$tmp/here/build.sh"
 if [ "$platform" = windows ]; then
     # A program that writes its arguments, a batch file that writes a report
     # of its own, and a log with CR LF line ends, a lone CR and a Ctrl-Z.
@@ -95,14 +95,15 @@ if [ "$platform" = windows ]; then
     printf 'compiling\r\na(b(line 12, column 5) error\r\nx := \r:= 3\r\nexpected an expression\r\r\n\032%s\r\n' \
         'a(b(line 7, column 1) error' x y >"$tmp/here/crlf.log"
 fi
-while IFS='|' read -r name status input command output error only; do
+while IFS='|' read -r name status input command output error only starter; do
     [[ -z $name || $name == \#* ]] && continue
     [[ -n $only && $only != "$platform" ]] && continue
     expand "$output" | as_written >"$tmp/want.out"
     expand "$error" | as_written >"$tmp/want.err"
     expand "$input" >"$tmp/in"
     eval "words=($(shorthands "$command"))"
-    got=$(cd "$tmp/here" && status_of timeout 20 "${run[@]}" "${words[@]}" 3>&1 <"$tmp/in" 2>"$tmp/err" >"$tmp/out")
+    eval "starter=($starter)"
+    got=$(cd "$tmp/here" && status_of timeout 20 "${starter[@]}" "${run[@]}" "${words[@]}" 3>&1 <"$tmp/in" 2>"$tmp/err" >"$tmp/out")
     emulator_said
     verdict "$name" "$got" "$status"
 done <"$(dirname "$0")/runner-cases.txt"
@@ -120,7 +121,7 @@ if [ "$platform" = posix ]; then
     expand '{R} {C1} - {C2}\n' >"$tmp/want.out"
     : >"$tmp/want.err"
     set -m # each background job in a process group of its own
-    for signal in TERM:143 HUP:129 -INT:'signal 2' -QUIT:'signal 3'; do
+    for signal in TERM:143 HUP:129 INT:'signal 2' QUIT:'signal 3' -INT:'signal 2' -QUIT:'signal 3'; do
         : >"$tmp/out"
         status_of "${run[@]}" sh -c 'printf "x\n%s\n%s\n%s\n" "$@"; exec sleep 30' sh \
             "$(expand '{H}')" "$(expand '{C1}')" "$(expand '{C2}')" \
@@ -136,6 +137,53 @@ if [ "$platform" = posix ]; then
         verdict "SIG${signal%%:*} to $([[ $signal == -* ]] && echo the group || echo errfold alone)" "$(cat "$tmp/status")" "${signal#*:}"
     done
     set +m
+
+    # An interrupt or a quit in errfold's first milliseconds reaches the
+    # command too, however long its search on PATH takes: a hundred runs,
+    # each signalled 0-5 ms after its start, must all end by the signal.
+    path=$(printf '/nonexistent/%s:' $(seq 300))$PATH
+    got=$(PATH=$path timeout 120 perl -MPOSIX -MTime::HiRes=usleep,time -e '
+        my ($late, @ended) = (0);
+        for my $i (1 .. 100) {
+            my $signal = $i % 2 ? "INT" : "QUIT";
+            my $pid = fork // die;
+            if ($pid == 0) { setpgid(0, 0); exec @ARGV; exit 127 }
+            setpgid($pid, $pid);
+            usleep(int(rand(5000)));
+            kill $signal, -$pid;
+            my $start = time;
+            while (waitpid($pid, WNOHANG) == 0) {
+                if (time - $start > 2) { $late++; kill "KILL", -$pid; waitpid($pid, 0); last }
+                usleep(1000) }
+            $ended[$? & 127 ? $? & 127 : 0]++ }
+        print "late $late, by SIGINT ", $ended[2] // 0, ", by SIGQUIT ", $ended[3] // 0' \
+        -- "${run[@]}" sleep 5 2>/dev/null)
+    echo "late 0, by SIGINT 50, by SIGQUIT 50" >"$tmp/want.out"
+    echo "$got" >"$tmp/out" && : >"$tmp/err" && : >"$tmp/want.err"
+    verdict signals-in-the-first-milliseconds 0 0
+
+    # A process the command leaves behind that keeps the pipe full does not
+    # keep errfold, however slowly its output is read.
+    status_of timeout 20 "${run[@]}" sh -c 'yes "$0" & sleep 1; exit 3' "$(expand '{H}')" \
+        3>"$tmp/status" 2>"$tmp/err" | while read -r _; do :; done
+    : >"$tmp/out" && : >"$tmp/want.out"
+    verdict left-behind-keeping-the-pipe-full "$(cat "$tmp/status")" 3
+
+    # A terminal's Ctrl-C reaches the command exactly once, whether it runs
+    # in errfold's process group or in a session of its own. The command
+    # counts the interrupts it gets.
+    printf '%s\n' "trap 'n=\$((n + 1))' INT" ': >ready' 'while [ ! -e done ]; do :; done' \
+        'exit ${n:-0}' >"$tmp/here/count-interrupts"
+    chmod +x "$tmp/here/count-interrupts"
+    : >"$tmp/out" && : >"$tmp/want.out"
+    for setsid in '' setsid; do
+        rm -f "$tmp/here/ready" "$tmp/here/done"
+        {
+            for _ in $(seq 200); do [ -e "$tmp/here/ready" ] && break; sleep 0.05; done
+            printf '\003' && sleep 0.5 && : >"$tmp/here/done" && sleep 3
+        } | (cd "$tmp/here" && timeout 20 script -qec "exec ${run[*]} $setsid ./count-interrupts" /dev/null >/dev/null 2>"$tmp/err")
+        verdict "ctrl-c-from-a-terminal${setsid:+-to-a-session-of-its-own}" "${PIPESTATUS[1]}" 1
+    done
 
     # A failed write ends errfold's reading: the command meets a closed
     # pipe, and errfold reports once it has ended.

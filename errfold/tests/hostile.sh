@@ -78,5 +78,42 @@ write|write(1,|retval=0|2||errfold: write error: No space left on device
 read|read(0,|error=EINTR|0|$report_out|
 EOF
 
+# errfold running a command, natively only: under an emulator strace sees
+# the emulator's calls. A signal while the command starts, before it is
+# known, goes nowhere else (here SIGTERM, at the fork); a read of the start's
+# own pipe that is interrupted is made again; reads that are slow to return
+# lose nothing the command wrote and take nothing written after its end.
+# NAME|STRACE OPTIONS|COMMAND|STATUS|STDOUT|STDERR; {N} in the options
+# stands for the number of the program's first read of the start's pipe.
+if [ $# = 0 ]; then
+    strace -o "$tmp/calls" -e trace=read "$program" no-such-command 2>/dev/null
+    start_read=$(grep -n '^read(7,' "$tmp/calls" | head -1 | cut -d: -f1)
+    while IFS='|' read -r name options command want_status want_out want_err; do
+        eval "words=($command)"
+        (cd "$tmp" && setsid strace -o /dev/null ${options//\{N\}/$start_read} "$program" "${words[@]}" \
+            >"$tmp/out" 2>"$tmp/err")
+        status=$?
+        printf %b "$want_out" >"$tmp/want"
+        check "$name-status" [ $status = "$want_status" ]
+        check "$name-output" cmp -s "$tmp/out" "$tmp/want"
+        check "$name-message" [ "$(cat "$tmp/err")" = "$want_err" ]
+    done <<'EOF'
+signal-while-starting|-e trace=clone -e inject=clone:signal=SIGTERM|no-such-command|127||errfold: no-such-command: No such file or directory
+start-read-interrupted|-e trace=read -e inject=read:error=EINTR:when={N}|no-such-command|127||errfold: no-such-command: No such file or directory
+reads-slow-to-return|-e trace=read -e inject=read:delay_exit=300000|sh -c 'echo "$0"; sleep 0.1; printf "x\ny\n"; (sleep 1; echo "$0") & exit 3' 'a(b(line 2, column 1) error'|3|a(b(line 1, column 1) error x - y\n|
+EOF
+
+    # A command that closes its output and runs on: errfold waits for it
+    # without a read or a poll of its own, where a spin would make thousands.
+    strace -o "$tmp/calls" -e trace=read,poll,ppoll "$program" sh -c 'exec >&- 2>&-; sleep 1'
+    check no-spin-after-the-end [ "$(wc -l <"$tmp/calls")" -lt 20 ]
+    # Once the command's status is known it is reaped, not left for errfold's
+    # parent to see as a defunct process while errfold ends.
+    strace -o /dev/null -e trace=exit_group -e inject=exit_group:delay_enter=1000000 "$program" true &
+    sleep 0.5
+    check no-defunct-command [ -z "$(pgrep -P "$(pgrep -P $!)")" ]
+    wait
+fi
+
 echo "errfold hostile input: $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -8,6 +8,7 @@
 #include "streams/io.hpp"
 
 #include <cstddef>
+#include <span>
 
 namespace errfold::process {
 
@@ -31,15 +32,31 @@ struct Start {
 // read through output().
 Start start(int argc, char** argv, int first);
 
+// Told when the command's output has stopped for kPause while the command
+// runs on, once for each such stop: a prompt written without a newline
+// waits for its answer there.
+class Pause {
+  public:
+    static constexpr int kMilliseconds = 500;
+    virtual void paused() = 0;
+
+  protected:
+    ~Pause() = default;
+};
+
 // What the command writes, in the order it wrote it. The input ends once
-// the command has ended and the pipe holds nothing more, even while a
-// process it left behind still holds the pipe open.
+// the command has ended and the pipe holds what it wrote no more, even
+// while a process it left behind still holds the pipe open and writes on,
+// however full the pipe is.
 ByteSource& output();
+// Who is told of a stop in the output, from now on.
+void tell_pauses(Pause& pause);
 
 // Reads no more: the command meets a closed pipe from now on.
 void stop_reading();
 
-// How the command ended.
+// How the command ended. Waits for it, and then lets it go: its number may
+// be a new process's from then on.
 struct End {
     int status = 0; // its exit status, when no signal ended it
     int signal = 0; // the signal that ended it, or 0
@@ -54,8 +71,9 @@ void end_by(int signal);
 // The signal's name for a message, such as "Terminated", or null.
 const char* signal_name(int signal);
 
-// Whether `name` is a file in the working folder that is not a folder: the
-// mistake `errfold build.log`, when the command was not run.
-bool names_file_here(const char* name);
+// The first bytes of the file `name`, which is not a folder, into `into`:
+// their count, or -1 where there is no such file or it cannot be read. For
+// the mistake `errfold build.log`, when the command was not run.
+std::ptrdiff_t file_start(const char* name, std::span<char> into);
 
 } // namespace errfold::process

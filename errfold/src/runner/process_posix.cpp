@@ -16,27 +16,36 @@ namespace errfold::process {
 
 namespace {
 
-// The command, for the signal handlers; 0 before it runs. It is never
-// reaped (wait() looks without reaping), so its number stays its own until
-// errfold ends and a signal passed on can reach no other process.
+// The command, for the signal handlers; 0 before it runs and once it is let
+// go. Until then it is never reaped (wait() looks without reaping), so its
+// number stays its own and a signal passed on can reach no other process.
 volatile std::sig_atomic_t command = 0;
-// Written to when a child ends, so that a wait for output also sees that.
+// Set, and the pipe written to, when a child ends: a read of a pipe that is
+// never empty sees it by the first, a wait for output by the second.
+volatile std::sig_atomic_t child_changed = 0;
 int ended_writer = -1;
 
-// A terminal's Ctrl-C and Ctrl-\ reach the command itself, which is in the
-// same process group; errfold outlives it, to write what it wrote.
-void outlive(int /*signal*/) {}
+// Sends the command a signal meant for it. One that leads a process group
+// of its own, as after setsid, gets it there, as from a terminal.
+void send_on(int signal) {
+    const auto pid = static_cast<pid_t>(command);
+    if (pid > 0) ::kill(::getpgid(pid) == pid ? -pid : pid, signal);
+}
 
-// A time-out, a closed terminal or an editor stopping the build sends its
-// signal to errfold alone: the command is to stop, not errfold.
-void pass_on(int signal) {
+// A signal for errfold goes on to the command. A terminal sends its Ctrl-C,
+// Ctrl-\ or hangup to its whole foreground process group, so a command in
+// errfold's own group has its copy already, and a second would be one too
+// many. errfold outlives the command, to write what it wrote.
+void pass_on(int signal, siginfo_t* info, void* /*context*/) {
     const int saved = errno;
-    if (command > 0) ::kill(static_cast<pid_t>(command), signal);
+    const auto pid = static_cast<pid_t>(command);
+    if (info->si_code != SI_KERNEL || (pid > 0 && ::getpgid(pid) != ::getpgrp())) send_on(signal);
     errno = saved;
 }
 
 void child_ended(int /*signal*/) {
     const int saved = errno;
+    child_changed = 1;
     const char byte = 0;
     (void)!::write(ended_writer, &byte, 1);
     errno = saved;
@@ -44,7 +53,8 @@ void child_ended(int /*signal*/) {
 
 constexpr int kCannotWait = 125;
 
-constexpr int kHandled[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD};
+// The signals passed on to the command.
+constexpr int kPassedOn[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
 
 // SIG_DFL and SIG_IGN are handlers here too.
 void set_handler(int signal, void (*handler)(int)) {
@@ -56,11 +66,16 @@ void set_handler(int signal, void (*handler)(int)) {
 }
 
 // A signal ignored when errfold started stays ignored, for the command too,
-// as under nohup or in a shell's background job.
-void catch_signal(int signal, void (*handler)(int)) {
+// as under nohup or in a shell's background job. Returns whether it is
+// caught.
+bool pass_on_signal(int signal) {
     struct sigaction old {};
-    if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
-        set_handler(signal, handler);
+    if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return false;
+    struct sigaction action {};
+    action.sa_sigaction = pass_on;
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    ::sigemptyset(&action.sa_mask);
+    return ::sigaction(signal, &action, nullptr) == 0;
 }
 
 // A descriptor above the standard ones, so that a standard stream errfold
@@ -84,11 +99,15 @@ class CommandOutput final : public ByteSource {
   public:
     std::ptrdiff_t read(std::span<char> into) override {
         for (;;) {
+            // Looked for before every read, not only when the pipe is empty:
+            // a process the command left behind may keep it full.
+            if (!ended_ && child_changed != 0) notice_end();
             if (ended_ && left_ == 0) return 0;
             const std::size_t size = ended_ ? std::min(into.size(), left_) : into.size();
             const ssize_t got = ::read(fd, into.data(), size);
             if (got > 0) {
                 if (ended_) left_ -= static_cast<std::size_t>(got);
+                told_pause_ = false;
                 return got;
             }
             if (got == 0) return 0; // no process holds the pipe any more
@@ -99,16 +118,29 @@ class CommandOutput final : public ByteSource {
         }
     }
 
-    // Until output comes or the command ends. What the command wrote is
-    // all in the pipe when it ends: that much more is read, and no more,
-    // whatever a process it left behind writes on.
+    int fd = -1;
+    int ended_reader = -1;
+    Pause* pause = nullptr;
+
+  private:
+    // Until output comes or a child ends; a stop of a moment is told once.
     void wait_for_output() {
         pollfd ready[2] = {{fd, POLLIN, 0}, {ended_reader, POLLIN, 0}};
-        if (::poll(ready, 2, -1) < 0) return; // EINTR: look again
-        if ((ready[1].revents & POLLIN) == 0) return;
+        const int count = ::poll(ready, 2, told_pause_ ? -1 : Pause::kMilliseconds);
+        if (count == 0) {
+            told_pause_ = true;
+            if (pause != nullptr) pause->paused();
+        }
+        if (count <= 0 || (ready[1].revents & POLLIN) == 0) return; // EINTR: look again
         char bytes[64];
         while (::read(ended_reader, bytes, sizeof bytes) > 0) {
         }
+    }
+
+    // What the command wrote is all in the pipe when it ends: that much
+    // more is read, and no more, whatever a process it left behind writes on.
+    void notice_end() {
+        child_changed = 0;
         siginfo_t info{};
         if (::waitid(P_PID, static_cast<id_t>(command), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
             info.si_pid == 0)
@@ -118,15 +150,28 @@ class CommandOutput final : public ByteSource {
         left_ = ::ioctl(fd, FIONREAD, &held) == 0 && held > 0 ? static_cast<std::size_t>(held) : 0;
     }
 
-    int fd = -1;
-    int ended_reader = -1;
-
-  private:
     bool ended_ = false;
+    bool told_pause_ = false;
     std::size_t left_ = 0;
 };
 
 CommandOutput command_output;
+
+// A signal that came while the command was starting may have been sent
+// before the command existed, so that it never got its own copy: errfold
+// passes each on itself. (One sent to the process group after the fork
+// reaches the command twice, both before it runs the program, where the
+// first ends it.) One the caller held back stays held back.
+void pass_on_held(const sigset_t& handled, const sigset_t& before) {
+    sigset_t held = handled;
+    ::sigdelset(&held, SIGCHLD);
+    for (const int signal : kPassedOn) {
+        if (::sigismember(&before, signal) == 1) ::sigdelset(&held, signal);
+    }
+    const timespec now{0, 0};
+    for (int signal; (signal = ::sigtimedwait(&held, nullptr, &now)) > 0;)
+        send_on(signal);
+}
 
 } // namespace
 
@@ -152,17 +197,17 @@ Start start(int /*argc*/, char** argv, int first) {
     (void)::sigaction(SIGPIPE, nullptr, &pipe_was);
     set_handler(SIGPIPE, SIG_IGN);
 
-    // Held back until the command's number is known, so that none is lost.
+    // Held back while the command starts, so that none is lost (see below).
     sigset_t handled;
     sigset_t before;
     ::sigemptyset(&handled);
-    for (const int signal : kHandled)
+    for (const int signal : kPassedOn)
         ::sigaddset(&handled, signal);
+    ::sigaddset(&handled, SIGCHLD);
     ::sigprocmask(SIG_BLOCK, &handled, &before);
-    catch_signal(SIGINT, outlive);
-    catch_signal(SIGQUIT, outlive);
-    catch_signal(SIGTERM, pass_on);
-    catch_signal(SIGHUP, pass_on);
+    bool caught[std::size(kPassedOn)];
+    for (std::size_t i = 0; i < std::size(kPassedOn); ++i)
+        caught[i] = pass_on_signal(kPassedOn[i]);
     // Even where the caller ignored it, which would leave no status to wait for.
     set_handler(SIGCHLD, child_ended);
 
@@ -171,6 +216,14 @@ Start start(int /*argc*/, char** argv, int first) {
     // without a #! line runs as a shell's would.
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // The command starts with the signals as errfold found them, but
+        // SIGCHLD, which it gets at its default, as a program expects to.
+        // They are set back before any is let through, so that one sent
+        // now ends this copy of errfold as it would end the command.
+        for (std::size_t i = 0; i < std::size(kPassedOn); ++i) {
+            if (caught[i]) set_handler(kPassedOn[i], SIG_DFL);
+        }
+        set_handler(SIGCHLD, SIG_DFL);
         if (pipe_was.sa_handler == SIG_DFL) set_handler(SIGPIPE, SIG_DFL);
         ::sigprocmask(SIG_SETMASK, &before, nullptr);
         if (::dup2(out[1], STDOUT_FILENO) >= 0 && ::dup2(out[1], STDERR_FILENO) >= 0)
@@ -194,12 +247,14 @@ Start start(int /*argc*/, char** argv, int first) {
             ::waitpid(pid, nullptr, 0);
     }
     ::close(failed[0]);
+    pass_on_held(handled, before);
+    // errfold must learn of the command's end, whatever the caller blocked.
+    ::sigdelset(&before, SIGCHLD);
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
 
     if (error == 0) return {};
     if (pid < 0) return {StartFailure::system, error};
-    if (error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG)
-        return {StartFailure::not_found, error};
+    if (error == ENOENT || error == ENOTDIR) return {StartFailure::not_found, error};
     return {StartFailure::not_runnable, error};
 }
 
@@ -207,15 +262,24 @@ ByteSource& output() {
     return command_output;
 }
 
+void tell_pauses(Pause& pause) {
+    command_output.pause = &pause;
+}
+
 void stop_reading() {
     ::close(command_output.fd);
 }
 
 End wait() {
+    const auto pid = static_cast<pid_t>(command);
     siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(command), &info, WEXITED | WNOWAIT) != 0) {
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) {
         // Cannot be, with SIGCHLD caught: never a success, though.
         if (errno != EINTR) return {kCannotWait, 0};
+    }
+    // Nothing is passed on from now on, so the command can be let go.
+    command = 0;
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
     if (info.si_code == CLD_EXITED) return {info.si_status, 0};
     return {0, info.si_status};
@@ -267,9 +331,17 @@ const char* signal_name(int signal) {
     return found != std::end(kNames) ? found->text : nullptr;
 }
 
-bool names_file_here(const char* name) {
+std::ptrdiff_t file_start(const char* name, std::span<char> into) {
+    const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
     struct stat file {};
-    return ::stat(name, &file) == 0 && !S_ISDIR(file.st_mode);
+    ssize_t got = -1;
+    if (::fstat(fd, &file) == 0 && S_ISREG(file.st_mode)) {
+        while ((got = ::read(fd, into.data(), into.size())) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(fd);
+    return got;
 }
 
 } // namespace errfold::process

@@ -286,6 +286,7 @@ class CommandOutput final : public ByteSource {
     HANDLE pipe = INVALID_HANDLE_VALUE;
     HANDLE event = nullptr;
     HANDLE process = nullptr;
+    Pause* pause = nullptr;
 
   private:
     std::size_t translate(std::span<char> into) {
@@ -312,9 +313,11 @@ class CommandOutput final : public ByteSource {
     // One read of raw bytes: their count, 0 at the end, or a negated errno
     // value. What the command wrote is all in the pipe when it ends: that
     // much more is read, and no more, whatever a process it left behind
-    // writes on.
+    // writes on. The end is looked for before every read, not only when
+    // the pipe is empty: a process left behind may keep it full.
     std::ptrdiff_t fill(std::span<char> into) {
         for (;;) {
+            if (!ended_ && ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0) notice_end();
             if (ended_ && left_ == 0) return 0;
             const DWORD want = static_cast<DWORD>(ended_ ? std::min<std::size_t>(into.size(), left_)
                                                          : into.size());
@@ -326,34 +329,50 @@ class CommandOutput final : public ByteSource {
                 const DWORD error = ::GetLastError();
                 if (error == ERROR_BROKEN_PIPE) return 0; // no process holds the pipe any more
                 if (error != ERROR_IO_PENDING) return -errno_of(error);
-                if (!ended_) {
-                    const HANDLE either[2] = {event, process};
-                    if (::WaitForMultipleObjects(2, either, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
-                        ::CancelIoEx(pipe, &overlapped);
-                        ended_now = true;
-                    }
+                if (!ended_ && wait_for_output() == WAIT_OBJECT_0 + 1) {
+                    ::CancelIoEx(pipe, &overlapped);
+                    ended_now = true;
                 }
             }
             const bool read = ::GetOverlappedResult(pipe, &overlapped, &got, TRUE) != 0;
             const DWORD error = read ? ERROR_SUCCESS : ::GetLastError();
-            if (ended_now) {
-                DWORD held = 0;
-                ended_ = true;
-                left_ = ::PeekNamedPipe(pipe, nullptr, 0, nullptr, &held, nullptr) ? held : 0;
-            } else if (ended_) {
+            if (ended_now)
+                notice_end();
+            else if (ended_)
                 left_ -= got;
-            }
             if (!read && error == ERROR_BROKEN_PIPE) return 0;
             if (!read && error != ERROR_OPERATION_ABORTED) return -errno_of(error);
             // A write of no bytes completes a read with none, too.
-            if (got > 0) return static_cast<std::ptrdiff_t>(got);
+            if (got > 0) {
+                told_pause_ = false;
+                return static_cast<std::ptrdiff_t>(got);
+            }
         }
+    }
+
+    // Until output comes or the command ends; a stop of a moment is told once.
+    DWORD wait_for_output() {
+        const HANDLE either[2] = {event, process};
+        for (;;) {
+            const DWORD waited = ::WaitForMultipleObjects(
+                2, either, FALSE, told_pause_ ? INFINITE : Pause::kMilliseconds);
+            if (waited != WAIT_TIMEOUT) return waited;
+            told_pause_ = true;
+            if (pause != nullptr) pause->paused();
+        }
+    }
+
+    void notice_end() {
+        DWORD held = 0;
+        ended_ = true;
+        left_ = ::PeekNamedPipe(pipe, nullptr, 0, nullptr, &held, nullptr) ? held : 0;
     }
 
     char raw_[256 * 1024];
     std::size_t at_ = 0, used_ = 0;
     bool drained_ = false, ctrl_z_ = false;
     bool ended_ = false;
+    bool told_pause_ = false;
     std::size_t left_ = 0;
 };
 
@@ -462,6 +481,10 @@ ByteSource& output() {
     return command_output;
 }
 
+void tell_pauses(Pause& pause) {
+    command_output.pause = &pause;
+}
+
 void stop_reading() {
     ::CloseHandle(command_output.pipe);
     command_output.pipe = INVALID_HANDLE_VALUE;
@@ -483,8 +506,16 @@ const char* signal_name(int /*signal*/) {
     return nullptr;
 }
 
-bool names_file_here(const char* name) {
-    return of_a_file(::GetFileAttributesA(name));
+std::ptrdiff_t file_start(const char* name, std::span<char> into) {
+    if (!of_a_file(::GetFileAttributesA(name))) return -1;
+    const HANDLE file = ::CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return -1;
+    DWORD got = 0;
+    const bool read =
+        ::ReadFile(file, into.data(), static_cast<DWORD>(into.size()), &got, nullptr) != 0;
+    ::CloseHandle(file);
+    return read ? static_cast<std::ptrdiff_t>(got) : -1;
 }
 
 } // namespace errfold::process

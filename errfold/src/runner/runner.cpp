@@ -1,8 +1,8 @@
 #include "runner/runner.hpp"
 
 #include "filter/errfold.hpp"
-#include "streams/platform.hpp"
 #include "runner/process.hpp"
+#include "streams/platform.hpp"
 #include "streams/standard_streams.hpp"
 
 #include <algorithm>
@@ -21,6 +21,13 @@ std::ptrdiff_t Tail::read(std::span<char> into) {
 // no room left: of a read of kKept bytes or more, only its last kKept.
 void Tail::keep(std::string_view bytes) {
     read_ += bytes.size();
+    const std::size_t line_end = bytes.rfind('\n');
+    if (line_end == std::string_view::npos) {
+        unfinished_ += bytes.size();
+    } else {
+        unfinished_ = bytes.size() - line_end - 1;
+        ++line_ends_;
+    }
     if (bytes.size() >= kKept) {
         bytes.remove_prefix(bytes.size() - kKept);
         used_ = 0;
@@ -40,21 +47,32 @@ std::string_view from(std::string_view bytes, std::size_t at) {
 }
 } // namespace
 
-std::string_view Tail::last_lines() const {
-    // The last kKept bytes, however the reads fell.
-    const std::string_view kept = used_ > kKept ? std::string_view(kept_ + used_ - kKept, kKept)
-                                                : std::string_view(kept_, used_);
+// The last kKept bytes, however the reads fell.
+std::string_view Tail::kept() const {
+    return used_ > kKept ? std::string_view(kept_ + used_ - kKept, kKept)
+                         : std::string_view(kept_, used_);
+}
+
+Tail::Lines Tail::last_lines() const {
+    const std::string_view kept = this->kept();
     std::size_t at = !kept.empty() && kept.back() == '\n' ? kept.size() - 1 : kept.size();
     for (std::size_t newlines = 0; at > 0; --at) {
-        if (kept[at - 1] == '\n' && ++newlines == kLines) return from(kept, at);
+        if (kept[at - 1] == '\n' && ++newlines == kLines) return {from(kept, at)};
     }
     // Fewer lines than asked for: all of them, but for the first one when
     // its start was let go, unless it is all there is.
     if (read_ > kept.size()) {
         const std::size_t start = kept.find('\n') + 1;
-        if (start > 0 && start < kept.size()) return from(kept, start);
+        if (start > 0 && start < kept.size()) return {from(kept, start)};
+        return {kept, true};
     }
-    return kept;
+    return {kept};
+}
+
+std::string_view Tail::unfinished() const {
+    const std::string_view kept = this->kept();
+    return from(kept, kept.size() - static_cast<std::size_t>(
+                                        std::min<unsigned long long>(unfinished_, kept.size())));
 }
 
 namespace {
@@ -82,33 +100,102 @@ struct Number {
     }
 };
 
+// A name or an argument as a message shows it: one of any length is
+// shortened in its middle, so that the line keeps the reason after it.
+class Shown {
+  public:
+    explicit Shown(std::string_view name) : text(name) {
+        if (name.size() <= 2 * kEnd + 3) return;
+        std::memcpy(shortened_, name.data(), kEnd);
+        std::memcpy(shortened_ + kEnd, "...", 3);
+        std::memcpy(shortened_ + kEnd + 3, name.data() + name.size() - kEnd, kEnd);
+        text = {shortened_, sizeof shortened_};
+    }
+    std::string_view text;
+
+  private:
+    static constexpr std::size_t kEnd = 100;
+    char shortened_[2 * kEnd + 3];
+};
+
+// Whether the file `name` looks like a log, which errfold reads from
+// standard input, rather than a program or a script: text named as a log
+// is, or text with a report header in its first lines.
+bool looks_like_a_log(std::string_view name) {
+    char start[512];
+    const std::ptrdiff_t got = process::file_start(name.data(), start);
+    if (got < 0) return false;
+    const std::string_view text(start, static_cast<std::size_t>(got));
+    if (text.starts_with("#!") || text.find('\0') != std::string_view::npos) return false;
+    if (name.ends_with(".log") || name.ends_with(".txt")) return true;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line(text.data() + at, end - at);
+        if (line.find("line") != std::string_view::npos &&
+            line.find("error") != std::string_view::npos &&
+            line.find("column") != std::string_view::npos)
+            return true;
+        at = end + 1;
+    }
+    return false;
+}
+
 int not_started(const char* name, const process::Start& start, char** argv) {
-    const char* const hint = process::names_file_here(name)
-                                 ? " (errfold reads a log from standard input: errfold < "
-                                 : nullptr;
-    const std::string_view close = hint != nullptr ? ")\n" : "\n";
+    const Shown shown(name);
+    const bool hint = looks_like_a_log(name);
     switch (start.failure) {
     case process::StartFailure::not_found:
     case process::StartFailure::not_runnable:
-        print_error({"errfold: ", name, ": ", std::strerror(start.error),
-                     hint != nullptr ? hint : "", hint != nullptr ? name : "", close});
+        print_error({"errfold: ", shown.text, ": ", std::strerror(start.error),
+                     hint ? " (errfold reads a log from standard input: errfold < " : "",
+                     hint ? shown.text : "", hint ? ")\n" : "\n"});
         return start.failure == process::StartFailure::not_found ? 127 : 126;
     case process::StartFailure::refused:
-        print_error({"errfold: ", name, ": not run, since cmd.exe would take the argument ",
-                     argv[start.argument], " as its own syntax\n"});
+        print_error({"errfold: ", shown.text, ": not run, since cmd.exe would take the argument ",
+                     Shown(argv[start.argument]).text, " as its own syntax\n"});
         return 126;
     case process::StartFailure::none:
     case process::StartFailure::system:
         break;
     }
-    print_error({"errfold: cannot run ", name, ": ", std::strerror(start.error), "\n"});
+    print_error({"errfold: cannot run ", shown.text, ": ", std::strerror(start.error), "\n"});
     return 125;
 }
 
+// A line the command left unfinished while it runs on, such as a question
+// it waits to have answered, is shown on standard error as it stands, and
+// ended there once errfold has more to say.
+class UnfinishedLine final : public process::Pause {
+  public:
+    explicit UnfinishedLine(const Tail& tail) : tail_(tail) {}
+
+    void paused() override {
+        if (tail_.line_ends() != line_ends_) {
+            end();
+            line_ends_ = tail_.line_ends();
+        }
+        const std::string_view line = tail_.unfinished();
+        const unsigned long long more = tail_.unfinished_size() - shown_;
+        if (more == 0) return;
+        write_error(from(line, line.size() - std::min<std::size_t>(line.size(), more)));
+        shown_ = tail_.unfinished_size();
+    }
+    void end() {
+        if (shown_ > 0) write_error("\n");
+        shown_ = 0;
+    }
+
+  private:
+    const Tail& tail_;
+    unsigned long long line_ends_ = 0;
+    unsigned long long shown_ = 0;
+};
+
 // A build that failed with no report is not left silent: what it said last
 // goes to standard error, where the reports' reader shows it too.
-void tell_failure(const char* name, const process::End& end, const Tail& tail) {
-    const std::string_view lines = tail.last_lines();
+void tell_failure(std::string_view name, const process::End& end, const Tail& tail) {
+    const Tail::Lines last = tail.last_lines();
+    const std::string_view lines = last.text;
     const Number count(std::count(lines.begin(), lines.end(), '\n') +
                        (lines.empty() || lines.back() == '\n' ? 0 : 1));
     const Number code(end.signal != 0 ? end.signal : end.status);
@@ -123,8 +210,15 @@ void tell_failure(const char* name, const process::End& end, const Tail& tail) {
             {"errfold: ", name, how, code.text, open, signal, shut, " and wrote nothing\n"});
         return;
     }
-    print_error({"errfold: ", name, how, code.text, open, signal, shut, " and no report; its last ",
-                 count.text, count.text == "1" ? " line:\n" : " lines:\n"});
+    if (last.cut) {
+        const Number kept(static_cast<long long>(Tail::kKept));
+        print_error({"errfold: ", name, how, code.text, open, signal, shut,
+                     " and no report; its last line, cut to its last ", kept.text, " bytes:\n"});
+    } else {
+        print_error({"errfold: ", name, how, code.text, open, signal, shut,
+                     " and no report; its last ", count.text,
+                     count.text == "1" ? " line:\n" : " lines:\n"});
+    }
     write_error(lines);
     if (lines.back() != '\n') write_error("\n");
 }
@@ -138,16 +232,20 @@ int fold_command(int argc, char** argv, int first) {
 
     // 32 KiB of stack, whose pages are touched only as they are used.
     Tail tail(process::output());
+    UnfinishedLine unfinished(tail);
+    process::tell_pauses(unfinished);
     WatchedSink out(standard_output());
     const Result result = run(tail, out, platform::fold_crlf);
     process::stop_reading();
     const process::End end = process::wait();
+    unfinished.end();
 
     if (result.failure != Failure::none) {
         print_stream_error(result.failure == Failure::read, result.error);
         return 125;
     }
-    if ((end.signal != 0 || end.status != 0) && !out.wrote) tell_failure(name, end, tail);
+    if ((end.signal != 0 || end.status != 0) && !out.wrote)
+        tell_failure(Shown(name).text, end, tail);
     if (end.signal == 0) return end.status;
     process::end_by(end.signal);
     return 128 + end.signal;
