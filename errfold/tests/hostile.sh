@@ -87,7 +87,7 @@ EOF
 # stands for the number of the program's first read of the start's pipe.
 if [ $# = 0 ]; then
     strace -o "$tmp/calls" -e trace=read "$program" no-such-command 2>/dev/null
-    start_read=$(grep -n '^read(7,' "$tmp/calls" | head -1 | cut -d: -f1)
+    start_read=$(grep -n '^read([0-9]*, .*, 4) *= 4' "$tmp/calls" | head -1 | cut -d: -f1)
     while IFS='|' read -r name options command want_status want_out want_err; do
         eval "words=($command)"
         (cd "$tmp" && setsid strace -o /dev/null ${options//\{N\}/$start_read} "$program" "${words[@]}" \

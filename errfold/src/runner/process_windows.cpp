@@ -409,8 +409,10 @@ Start failed() {
 Start start(int argc, char** argv, int first) {
     wchar_t** const wide = wide_arguments(argc, argv);
     if (wide == nullptr) return {StartFailure::system, EINVAL};
+    // A name too long to be a file's is one that cannot be run, as on POSIX.
     if (!find_program(wide[first]))
-        return {StartFailure::not_found, program.too_long() ? ENAMETOOLONG : ENOENT};
+        return program.too_long() ? Start{StartFailure::not_runnable, ENAMETOOLONG}
+                                  : Start{StartFailure::not_found, ENOENT};
     // A folder named with its path, as a shell says of it.
     if ((::GetFileAttributesW(program.c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0)
         return {StartFailure::not_runnable, EACCES};
