@@ -162,13 +162,6 @@ if [ "$platform" = posix ]; then
     echo "$got" >"$tmp/out" && : >"$tmp/err" && : >"$tmp/want.err"
     verdict signals-in-the-first-milliseconds 0 0
 
-    # A process the command leaves behind that keeps the pipe full does not
-    # keep errfold, however slowly its output is read.
-    status_of timeout 20 "${run[@]}" sh -c 'yes "$0" & sleep 1; exit 3' "$(expand '{H}')" \
-        3>"$tmp/status" 2>"$tmp/err" | while read -r _; do :; done
-    : >"$tmp/out" && : >"$tmp/want.out"
-    verdict left-behind-keeping-the-pipe-full "$(cat "$tmp/status")" 3
-
     # A terminal's Ctrl-C reaches the command exactly once, whether it runs
     # in errfold's process group or in a session of its own. The command
     # counts the interrupts it gets.
@@ -204,6 +197,18 @@ if [ "$platform" = posix ]; then
         verdict "as-the-pipe-form-$(basename "$log")" "$got" 0
     done
 fi
+
+# A process the command leaves behind that keeps the pipe full does not
+# keep errfold, however slowly its output is read.
+if [ "$platform" = posix ]; then
+    left_behind=(sh -c 'yes "$0" & sleep 1; exit 3' "$(expand '{H}')")
+else
+    left_behind=(cmd /c "start /b cmd /c \"for /l %i in (1,0,2) do @echo $(expand '{H}')\" & ping -n 2 127.0.0.1 >nul & exit 3")
+fi
+status_of timeout 20 "${run[@]}" "${left_behind[@]}" 3>"$tmp/status" 2>"$tmp/err" |
+    while read -r _; do :; done
+: >"$tmp/out" && : >"$tmp/want.out" && : >"$tmp/want.err"
+verdict left-behind-keeping-the-pipe-full "$(cat "$tmp/status")" 3
 
 # Failures of standard input and output.
 expand '{H}\n{C1}\n{C2}\n' >"$tmp/in"
