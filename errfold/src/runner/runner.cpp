@@ -126,8 +126,12 @@ bool looks_like_a_log(std::string_view name) {
     const std::ptrdiff_t got = process::file_start(name.data(), start);
     if (got < 0) return false;
     const std::string_view text(start, static_cast<std::size_t>(got));
-    if (text.starts_with("#!") || text.find('\0') != std::string_view::npos) return false;
-    if (name.ends_with(".log") || name.ends_with(".txt")) return true;
+    // Compared by hand: starts_with and ends_with bring in an exception.
+    const auto named = [name](std::string_view end) {
+        return name.size() >= end.size() && from(name, name.size() - end.size()) == end;
+    };
+    if (text.find("#!") == 0 || text.find('\0') != std::string_view::npos) return false;
+    if (named(".log") || named(".txt")) return true;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
         const std::string_view line(text.data() + at, end - at);
