@@ -82,7 +82,8 @@ EOF
 # the emulator's calls. A signal while the command starts, before it is
 # known, goes nowhere else (here SIGTERM, at the fork); a read of the start's
 # own pipe that is interrupted is made again; reads that are slow to return
-# lose nothing the command wrote and take nothing written after its end.
+# lose nothing the command wrote, not even its last byte alone, and take
+# nothing written after its end.
 # NAME|STRACE OPTIONS|COMMAND|STATUS|STDOUT|STDERR; {N} in the options
 # stands for the number of the program's first read of the start's pipe.
 if [ $# = 0 ]; then
@@ -100,7 +101,7 @@ if [ $# = 0 ]; then
     done <<'EOF'
 signal-while-starting|-e trace=clone -e inject=clone:signal=SIGTERM|no-such-command|127||errfold: no-such-command: No such file or directory
 start-read-interrupted|-e trace=read -e inject=read:error=EINTR:when={N}|no-such-command|127||errfold: no-such-command: No such file or directory
-reads-slow-to-return|-e trace=read -e inject=read:delay_exit=300000|sh -c 'echo "$0"; sleep 0.1; printf "x\ny\n"; (sleep 1; echo "$0") & exit 3' 'a(b(line 2, column 1) error'|3|a(b(line 1, column 1) error x - y\n|
+reads-slow-to-return|-e trace=read -e inject=read:delay_exit=300000|sh -c 'printf "%s\nx\ny" "$0"; sleep 0.5; echo; (sleep 1; echo "$0") & exit 3' 'a(b(line 2, column 1) error'|3|a(b(line 1, column 1) error x - y\n|
 EOF
 
     # A command that closes its output and runs on: errfold waits for it
