@@ -100,6 +100,7 @@ if [ $# = 0 ]; then
         check "$name-message" [ "$(cat "$tmp/err")" = "$want_err" ]
     done <<'EOF'
 signal-while-starting|-e trace=clone -e inject=clone:signal=SIGTERM|no-such-command|127||errfold: no-such-command: No such file or directory
+fork-fails|-e trace=clone -e inject=clone:error=EAGAIN|true|125||errfold: cannot run true: Resource temporarily unavailable
 start-read-interrupted|-e trace=read -e inject=read:error=EINTR:when={N}|no-such-command|127||errfold: no-such-command: No such file or directory
 reads-slow-to-return|-e trace=read -e inject=read:delay_exit=300000|sh -c 'printf "%s\nx\ny" "$0"; sleep 0.5; echo; (sleep 1; echo "$0") & exit 3' 'a(b(line 2, column 1) error'|3|a(b(line 1, column 1) error x - y\n|
 EOF
