@@ -86,7 +86,7 @@ status_of() {
 # qemu-user says so when the program it runs is ended by a signal that
 # dumps core, as errfold is when it ends by the command's SIGQUIT.
 emulator_said() { [ ${#run[@]} = 1 ] || sed -i '/^qemu: uncaught target signal/d' "$tmp/err"; }
-mkdir -p "$tmp/here/sub" && : >"$tmp/here/build.log" && printf '#!/bin/sh\nmake\n' >"$tmp/here/build.sh"
+mkdir -p "$tmp/here/sub" && : >"$tmp/here/build.log" && printf '#!/bin/sh\necho "a(b(line 2, column 1) error"\n' >"$tmp/here/build.sh"
 if [ "$platform" = windows ]; then
     # A program that writes its arguments, a batch file that writes a report
     # of its own, and a log with CR LF line ends, a lone CR and a Ctrl-Z.
