@@ -108,7 +108,13 @@ else()
   # is the .deb's /usr/share/lintian/overrides alone, so only the .deb gets
   # it (PrepareStaging.cmake), not an install under another prefix.
   if(STATIC_LINK)
-    set(CPACK_DEBIAN_LINTIAN_OVERRIDES "${PROJECT_SOURCE_DIR}/packaging/lintian-overrides")
+    if(HAVE_STATIC_PIE)
+      set(LINTIAN_STATIC_TAG shared-library-lacks-prerequisites)
+    else()
+      set(LINTIAN_STATIC_TAG statically-linked-binary)
+    endif()
+    set(CPACK_DEBIAN_LINTIAN_OVERRIDES "${CMAKE_BINARY_DIR}/lintian-overrides")
+    configure_file(packaging/lintian-overrides.in "${CPACK_DEBIAN_LINTIAN_OVERRIDES}" @ONLY)
   endif()
 endif()
 
