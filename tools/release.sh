@@ -47,7 +47,7 @@ if [ "$win32" = yes ] && ! dpkg-query -W -f '${Status}' wine32:i386 2>/dev/null 
 fi
 notes=()
 
-step() { printf '\n=== release: %s\n' "$*"; }
+step() { printf '\n=== release: %s (at %d s)\n' "$*" "$SECONDS"; }
 
 # Builds, packs and tests one preset; its packages go into OUT.
 release_preset() { # PRESET
