@@ -9,7 +9,6 @@ use strict;
 use warnings;
 use utf8;
 use File::Basename qw(dirname);
-use File::Spec;
 
 chdir dirname(__FILE__) . '/..' or die "$!\n";
 binmode STDERR, ':encoding(UTF-8)';
@@ -53,7 +52,7 @@ for my $file (@files) {
             next if $target =~ /^[a-z][a-z0-9+.-]*:/i;
             $links++;
             my ($path, $anchor) = split /#/, $target, 2;
-            my $goal = $path eq '' ? $file : File::Spec->catfile(dirname($file), $path);
+            my $goal = $path eq '' ? $file : dirname($file) . "/$path";
             my $why = !-e $goal ? 'no such file'
                 : defined $anchor && $goal =~ /\.md$/ && !anchors_of($goal)->{$anchor} ? 'no such heading'
                 : next;
