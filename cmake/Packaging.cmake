@@ -35,15 +35,35 @@ set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_STRIP_PROGRAM "${CMAKE_STRIP}")
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/PrepareStaging.cmake")
 
+# Every file of a release is named PACKAGE_VERSION_PLATFORM, the platform
+# being win64 or win32 for Windows and, for Linux, Debian's name of the
+# processor, which a .deb must carry anyway. The names of the processors
+# that Debian's cross compilers build for, by their triples' first part:
+set(debian_x86_64 amd64)
+set(debian_i686 i386)
+set(debian_aarch64 arm64)
+set(debian_arm armhf)
+set(debian_powerpc64le ppc64el)
+set(debian_s390x s390x)
+set(debian_riscv64 riscv64)
 if(WIN32)
-  # A Windows user gets the programs at the top of the zip, with a license,
-  # a README and the manuals that Notepad shows as they are meant to look.
   if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(CPACK_SYSTEM_NAME win64)
   else()
     set(CPACK_SYSTEM_NAME win32)
   endif()
-  set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CPACK_SYSTEM_NAME}")
+elseif(DEFINED debian_${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_SYSTEM_NAME ${debian_${CMAKE_SYSTEM_PROCESSOR}})
+  # CPack would ask dpkg, which names this machine's, not the programs'.
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${CPACK_SYSTEM_NAME})
+else()
+  set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_PROCESSOR})
+endif()
+set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}_${PROJECT_VERSION}_${CPACK_SYSTEM_NAME}")
+
+if(WIN32)
+  # A Windows user gets the programs at the top of the zip, with a license,
+  # a README and the manuals that Notepad shows as they are meant to look.
   set(CPACK_GENERATOR "ZIP")
   find_program(MANDOC mandoc REQUIRED)
   set(windows_docs_inputs
@@ -65,7 +85,6 @@ if(WIN32)
   install(FILES examples/build.log examples/reference.txt DESTINATION .)
   install(DIRECTORY examples/mapy DESTINATION .)
 else()
-  set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}_${PROJECT_VERSION}_${CMAKE_SYSTEM_PROCESSOR}")
   set(CPACK_GENERATOR "DEB;TGZ")
 
   # The license as a machine-readable copyright file, made from LICENSE.
@@ -89,13 +108,19 @@ else()
   # is the .deb's /usr/share/lintian/overrides alone, so only the .deb gets
   # it (PrepareStaging.cmake), not an install under another prefix.
   if(STATIC_LINK)
-    set(CPACK_DEBIAN_LINTIAN_OVERRIDES "${PROJECT_SOURCE_DIR}/packaging/lintian-overrides")
+    if(HAVE_STATIC_PIE)
+      set(LINTIAN_STATIC_TAG shared-library-lacks-prerequisites)
+    else()
+      set(LINTIAN_STATIC_TAG statically-linked-binary)
+    endif()
+    set(CPACK_DEBIAN_LINTIAN_OVERRIDES "${CMAKE_BINARY_DIR}/lintian-overrides")
+    configure_file(packaging/lintian-overrides.in "${CPACK_DEBIAN_LINTIAN_OVERRIDES}" @ONLY)
   endif()
 endif()
 
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_FILE_NAME "${CPACK_PACKAGE_FILE_NAME}.deb")
 # A static build needs nothing at run time; a shared one gets its library
 # dependencies worked out from the binaries.
 if(NOT STATIC_LINK)

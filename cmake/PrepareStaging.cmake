@@ -19,6 +19,14 @@ if(CPACK_GENERATOR STREQUAL "DEB" AND CPACK_DEBIAN_LINTIAN_OVERRIDES)
   file(CHMOD "${overrides}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endif()
 
+# The .tar.gz is unpacked where a user likes, not installed: the license
+# and the README at the top of its folder, as a user looks for them, beside
+# bin and share. (The .deb has them as Debian wants, in share/doc.)
+if(CPACK_GENERATOR STREQUAL "TGZ")
+  file(COPY "${CPACK_RESOURCE_FILE_LICENSE}" "${CPACK_RESOURCE_FILE_README}"
+    DESTINATION "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+endif()
+
 # Installing sets the files' permissions, but creates the folders under the
 # builder's umask; a package must not depend on who built it.
 file(CHMOD_RECURSE "${CPACK_TEMPORARY_INSTALL_DIRECTORY}" DIRECTORY_PERMISSIONS

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs a built tree with cmake --install, builds the .deb and .tar.gz,
-# has lintian check the .deb (it must report nothing) and readelf the
-# programs in it, installs the .deb, runs the installed programs on the
+# checks them (tools/check-packages.sh) and readelf the programs in the
+# .deb, installs the .deb, runs the installed programs on the
 # shipped examples and removes the package again.
 # Usage: tools/check-install.sh [BUILD_DIR]
 set -euo pipefail
@@ -23,34 +23,17 @@ for file in bin/errfold bin/vestorkal share/man/man1/errfold.1.gz share/man/man1
     share/doc/errfold-vestorkal/changelog.gz; do
     [ -f "$stage/usr/$file" ] || { echo "cmake --install did not install $file" >&2; exit 1; }
 done
-# The editor files are installed as they were tested, byte for byte.
-editor_files=(errfold/editors/compiler/errfold.vim share/vim/vimfiles/compiler/errfold.vim
-    errfold/editors/compiler/errfold.vim share/nvim/site/compiler/errfold.vim
-    errfold/editors/errfold.el share/emacs/site-lisp/errfold.el
-    errfold/editors/errfold-matcher.json share/errfold/errfold-matcher.json)
-same_editor_files() { # ROOT
-    for ((i = 0; i < ${#editor_files[@]}; i += 2)); do
-        cmp "${editor_files[i]}" "$1/${editor_files[i + 1]}" || return 1
-    done
-}
-same_editor_files "$stage/usr" || { echo "cmake --install: editor files differ from the tested ones" >&2; exit 1; }
-
 (cd "$build" && cpack -G "DEB;TGZ" -B "$stage/packages")
 deb=$(ls "$stage"/packages/*.deb)
-mkdir "$stage/tgz" && tar -xzf "$stage"/packages/*.tar.gz -C "$stage/tgz" --strip-components=1
-same_editor_files "$stage/tgz" || { echo "the .tar.gz's editor files differ from the tested ones" >&2; exit 1; }
-ls -l "$stage"/packages/*.deb "$stage"/packages/*.tar.gz
+tgz=$(ls "$stage"/packages/*.tar.gz)
+ls -l "$deb" "$tgz"
 dpkg-deb --info "$deb"
-# Everything lintian has to say, down to the pedantic and informational
-# tags; the overrides the package ships are in force. CI runs as root, which
-# lintian remarks on.
-findings=$(lintian --display-info --display-experimental --pedantic "$deb" 2>&1 |
-    grep -v 'running with root privileges is not recommended') || true
-[ -z "$findings" ] || { echo "lintian: $findings" >&2; exit 1; }
-echo "lintian: nothing to report"
+tools/check-packages.sh "$deb" "$tgz"
+# cmake --install installs what the packages hold, whose editor files
+# check-packages.sh compared with the sources.
+mkdir "$stage/tgz" && tar -xzf "$tgz" -C "$stage/tgz" --strip-components=1
+diff -r "$stage/usr/share" "$stage/tgz/share" || { echo "cmake --install and the .tar.gz differ" >&2; exit 1; }
 dpkg-deb -x "$deb" "$stage/deb"
-! tar tzf "$stage"/packages/*.tar.gz | grep -q lintian || { echo "the .tar.gz holds a lintian override" >&2; exit 1; }
-same_editor_files "$stage/deb/usr" || { echo "the .deb's editor files differ from the tested ones" >&2; exit 1; }
 tools/check-elf.sh "$stage/deb/usr/bin/errfold" "$stage/deb/usr/bin/vestorkal" \
     "$build/errfold/errfold" "$build/vestorkal/vestorkal"
 dpkg -i "$deb"

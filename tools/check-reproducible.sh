@@ -1,34 +1,24 @@
 #!/usr/bin/env bash
-# Builds the working tree twice, from two folders and at two different times,
-# with the same SOURCE_DATE_EPOCH and umask 022 (as Debian's package builder
-# sets it), and checks that the programs, the .deb and the .tar.gz come out
-# byte for byte the same. Usage: tools/check-reproducible.sh
+# Makes the release of the commit checked out again, with tools/release.sh
+# --no-test, in a clone of its own in another folder (its name of another
+# length) and at another time, and checks that every file comes out byte for
+# byte as in OUT, a release made before from this tree.
+# Usage: tools/check-reproducible.sh OUT
 set -euo pipefail
+[ $# = 1 ] || { echo "usage: tools/check-reproducible.sh OUT" >&2; exit 2; }
+first=$(realpath "$1")
 cd "$(dirname "$0")/.."
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Each build gets its own copy of the files git knows, in folders whose names
-# differ in length too.
-for tree in one second-tree; do
-    mkdir "$work/$tree"
-    git ls-files -z --cached --others --exclude-standard | tar --null -T - -cf - | tar -xf - -C "$work/$tree"
-    (umask 022 && cd "$work/$tree" && cmake --preset default -DBUILD_TESTING=OFF >/dev/null &&
-        cmake --build --preset default >/dev/null &&
-        cd build/default && cpack -G "DEB;TGZ" >/dev/null)
-    sleep 2
-done
-
-status=0
-cd "$work"
-for file in $(cd one/build/default && ls errfold/errfold vestorkal/vestorkal *.deb *.tar.gz); do
-    if cmp -s "one/build/default/$file" "second-tree/build/default/$file"; then
-        echo "same: $file ($(sha256sum <"one/build/default/$file" | cut -c1-16))"
-    else
-        echo "DIFFERENT: $file"
-        status=1
-    fi
-done
-[ $status = 0 ] && echo "reproducible: passed"
-exit $status
+git clone --quiet --no-checkout . "$work/another-clone"
+git -C "$work/another-clone" checkout --quiet --detach "$(git rev-parse HEAD)"
+sleep 2
+"$work/another-clone/tools/release.sh" --no-test "$work/second" >"$work/release.log" 2>&1 ||
+    { cat "$work/release.log" >&2; exit 1; }
+if diff "$first/SHA256SUMS" "$work/second/SHA256SUMS"; then
+    echo "reproducible: passed, $(grep -c '' "$first/SHA256SUMS") files the same"
+else
+    echo "reproducible: the files marked above differ" >&2
+    exit 1
+fi

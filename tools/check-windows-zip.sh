@@ -3,7 +3,8 @@
 # the examples of its README.txt in it under Wine, as written: the win64 zip
 # under 64-bit Wine, the win32 zip (build/windows-x86) in a prefix that is
 # all 32-bit, as a 32-bit Windows is.
-# Usage: tools/check-windows-zip.sh [BUILD_DIR]   (default build/windows)
+# Usage: tools/check-windows-zip.sh [BUILD_DIR [ZIP]]   (default build/windows,
+# and the zip that cpack makes of it; tools/release.sh gives the one it packed)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/windows}
@@ -14,14 +15,20 @@ trap 'wineserver -k 2>/dev/null || true; rm -rf "$stage"' EXIT
 name=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 # The machine field of the programs' PE headers: x86-64 or i386.
 case $name in
-*-win64) WINEARCH=win64 machine=8664 ;;
-*-win32) WINEARCH=win32 machine=014c ;;
+*_win64) WINEARCH=win64 machine=8664 ;;
+*_win32) WINEARCH=win32 machine=014c ;;
 *) echo "check-windows-zip.sh: $build makes no Windows zip" >&2; exit 1 ;;
 esac
 export WINEARCH
-(cd "$build" && cpack -G ZIP -B "$stage/packages" >/dev/null)
-(cd "$stage" && cmake -E tar xf "packages/$name.zip")
 fail() { echo "$name.zip: $*" >&2; exit 1; }
+if [ -n "${2:-}" ]; then
+    zip=$(realpath "$2")
+    [ "${zip##*/}" = "$name.zip" ] || fail "$2 is not the zip of $build"
+else
+    (cd "$build" && cpack -G ZIP -B "$stage/packages" >/dev/null)
+    zip=$stage/packages/$name.zip
+fi
+(cd "$stage" && cmake -E tar xf "$zip")
 unpacked=$stage/$name
 [ "$(cd "$unpacked" && echo *)" = \
     "LICENSE.txt README.txt build.log editors errfold.exe errfold.txt mapy reference.txt vestorkal.exe vestorkal.txt" ] ||
