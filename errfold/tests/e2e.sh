@@ -14,10 +14,11 @@ passed=0 failed=0
 
 as_written() { if [ "$platform" = windows ]; then LC_ALL=C sed -z 's/\n/\r\n/g'; else cat; fi; }
 
+usage='usage: errfold [--format=NAME] < input > output\n       errfold [--format=NAME] [--] command [argument ...]\nNAME is gnu, github, gitlab or sarif; without it, one line a report'
 # The shorthands of the tables, then printf %b escapes.
 shorthands() {
     local s=$1 run
-    s=${s//\{T\}/usage: errfold < input > output}
+    s=${s//\{T\}/$usage}
     s=${s//\{V\}/${PACKAGE_VERSION:-}}
     s=${s//\{H\}/a(b(line 12, column 5) error}
     s=${s//\{R\}/a(b(line 11, column 5) error}
@@ -54,18 +55,20 @@ in_reads() {
 while IFS='|' read -r name status input output only; do
     [[ -z $name || $name == \#* ]] && continue
     [[ -n $only && $only != "$platform" ]] && continue
+    form=()
+    [[ $name == */* ]] && form=("--format=${name%%/*}")
     expand "$output" | as_written >"$tmp/want.out"
     : >"$tmp/want.err"
     if [[ $input == *'{/}'* ]]; then
         IFS=$'\1' read -ra pieces <<<"${input//'{/}'/$'\1'}"
         files=()
         for i in "${!pieces[@]}"; do files+=("$tmp/in.$i") && expand "${pieces[i]}" >"${files[i]}"; done
-        in_reads "${files[@]}" | "${run[@]}" >"$tmp/out" 2>"$tmp/err"
+        in_reads "${files[@]}" | "${run[@]}" "${form[@]}" >"$tmp/out" 2>"$tmp/err"
         verdict "$name" "${PIPESTATUS[1]}" "$status"
         continue
     fi
     expand "$input" >"$tmp/in"
-    "${run[@]}" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+    "${run[@]}" "${form[@]}" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
     verdict "$name" $? "$status"
 done <"$(dirname "$0")/cases.txt"
 
@@ -178,8 +181,7 @@ verdict directory-input $? 2
 # the input is still all there for the next reader.
 expand '{H}\n{C1}\n{C2}\n' >"$tmp/in"
 cp "$tmp/in" "$tmp/want.out"
-printf 'usage: errfold < input > output\n       errfold [--] command [argument ...]\n' |
-    as_written >"$tmp/want.err"
+printf '%b\n' "$usage" | as_written >"$tmp/want.err"
 for operand in -x --; do
     { "${run[@]}" "$operand" 2>"$tmp/err"; status=$?; cat; } <"$tmp/in" >"$tmp/out"
     verdict "operand '$operand'" $status 2

@@ -26,22 +26,30 @@ class Output {
     // exact copy of a short line.
     void put_input(std::string_view bytes) {
         if (error_ != 0 || bytes.size() > kCapacity - used_) {
-            put_exactly(bytes);
+            put(bytes);
             return;
         }
         for (std::size_t i = 0; i < bytes.size(); i += kOverread)
             std::memcpy(block_ + used_ + i, bytes.data() + i, kOverread);
         used_ += bytes.size();
     }
+    // Appends an exact copy, sending what is pending first when the block
+    // is full.
+    void put(std::string_view bytes);
+    // Room for `size` (at most kCapacity) bytes behind what is pending, for
+    // text made in place; commit() then takes the first `used` of them.
+    char* room(std::size_t size) {
+        if (size > kCapacity - used_) flush();
+        return block_ + used_;
+    }
+    void commit(std::size_t used) {
+        if (error_ == 0) used_ += used;
+    }
     // Sends what is pending; false once any write has failed.
     bool flush();
     int error() const { return error_; }
 
   private:
-    // Appends an exact copy, sending what is pending first when the block
-    // is full.
-    void put_exactly(std::string_view bytes);
-
     ByteSink& sink_;
     char* block_;
     std::size_t used_ = 0;

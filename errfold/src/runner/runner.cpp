@@ -131,7 +131,7 @@ void tell_failure(const char* name, const process::End& end, const Tail& tail) {
 
 } // namespace
 
-int fold_command(int argc, char** argv, int first) {
+int fold_command(int argc, char** argv, int first, FormName form) {
     const char* const name = argv[first];
     const process::Start started = process::start(argc, argv, first);
     if (started.failure != process::StartFailure::none) return not_started(name, started, argv);
@@ -139,7 +139,7 @@ int fold_command(int argc, char** argv, int first) {
     // 32 KiB of stack, whose pages are touched only as they are used.
     Tail tail(process::output());
     WatchedSink out(standard_output());
-    const Result result = run(tail, out, platform::fold_crlf);
+    const Result result = run(tail, out, platform::fold_crlf, form);
     process::stop_reading();
     const process::End end = process::wait();
 

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "filter/line_reader.hpp"
+#include "filter/report.hpp"
+#include "forms/output.hpp"
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace errfold {
+
+// A report group as the forms other tools read take it: its place and words,
+// each line without its newline.
+struct Report {
+    std::string_view file;           // the header before its first "("; may be empty
+    std::int64_t line = 0;           // 1 or more, or 0 when the header gives none
+    std::int64_t column = 0;         // 1 or more, or 0 when the header gives none
+    std::string_view message;        // the header's words after the place, or all of it
+    std::string_view header;         // the whole header
+    std::string_view continuations[2];
+    int continuation_count = 0;      // fewer than 2 when the end of input cut it short
+};
+
+// The place and words of a header (without its newline). A header with a
+// line number has a rewrite's tail, which starts at `tail_at`, the comma after
+// the number; tail_at is 0 for one without. A line number lowered to 0 or
+// below becomes 1, the first line.
+Report read_report(std::string_view header, std::int64_t line_number, std::size_t tail_at);
+
+// A line without its newline, when it has one.
+inline std::string_view without_newline(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    return line;
+}
+
+// Gives `Writer` each report group whole, once its last line is read or the
+// input has ended: a writer cannot start an entry before it knows all of it.
+// Writer(Output&) opens the document, write(const Report&) writes one report
+// and close() closes the document.
+template <class Writer>
+class WholeReports {
+  public:
+    explicit WholeReports(Output& out) : writer_(out) {}
+
+    void header(std::string_view line, HeaderKind kind, const HeaderRewrite&) {
+        const std::string_view header = keep(0, without_newline(line));
+        // The filter's own rewrite may lower the last digit alone; this one
+        // reads the whole number.
+        const auto rewrite = kind == HeaderKind::rewritten ? rewrite_header(line) : std::nullopt;
+        report_ = read_report(header, rewrite ? rewrite->line_number : 0,
+                              rewrite ? static_cast<std::size_t>(rewrite->tail.data() - line.data())
+                                      : 0);
+        pending_ = true;
+    }
+    void first_continuation(std::string_view line) {
+        report_.continuations[0] = keep(1, without_newline(line));
+        report_.continuation_count = 1;
+    }
+    void second_continuation(std::string_view line) {
+        report_.continuations[1] = without_newline(line);
+        report_.continuation_count = 2;
+        pending_ = false;
+        writer_.write(report_);
+    }
+    void close() {
+        if (pending_) writer_.write(report_);
+        pending_ = false;
+        writer_.close();
+    }
+
+  private:
+    // The lines read before the group's last one: the reader's buffer holds
+    // them only until the next read.
+    std::string_view keep(int which, std::string_view line) {
+        std::memcpy(kept_[which], line.data(), line.size());
+        return {kept_[which], line.size()};
+    }
+
+    Writer writer_;
+    Report report_;
+    bool pending_ = false;
+    char kept_[2][LineReader::kMaxChars + Output::kOverread];
+};
+
+} // namespace errfold
