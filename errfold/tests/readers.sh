@@ -39,12 +39,17 @@ missing() {
 }
 case $reader in
 vim | nvim | emacs) command -v "$reader" >/dev/null || missing "$reader" ;;
+github)
+    command -v node >/dev/null || missing node
+    core=$(npm root -g 2>/dev/null)/@actions/core/lib/core.js
+    [ -f "$core" ] || missing "npm's @actions/core"
+    ;;
 matcher)
     command -v node >/dev/null || missing node
     export NODE_PATH && NODE_PATH=$(npm root -g 2>/dev/null)
     node -e "require('@rushstack/problem-matcher')" 2>/dev/null || missing "npm's @rushstack/problem-matcher"
     ;;
-*) echo "usage: readers.sh vim|nvim|emacs|matcher PROGRAM EDITORS_DIR [RUNNER...]" >&2; exit 2 ;;
+*) echo "usage: readers.sh vim|nvim|emacs|matcher|github PROGRAM EDITORS_DIR [RUNNER...]" >&2; exit 2 ;;
 esac
 
 # errfold is found on PATH, as a user's shell finds it (with a runner, a
@@ -58,6 +63,47 @@ else
     chmod +x "$tmp/bin/errfold"
 fi
 export PATH=$tmp/bin:$PATH
+
+# --format=github: each line as the Actions toolkit writes the same report
+# with core.error(), byte for byte, on the headers of places.txt and on
+# file names and words the encoding must take care of. The place is the
+# table's; the message the header's words after it, less "error:", then
+# each continuation line.
+if [ "$reader" = github ]; then
+    {
+        grep -v '^#' "$here/places.txt"
+        printf '%s\n' 'a:b,c%d.src(f(line 3, column 2) error: 100%, sure: yes|a:b,c%d.src|2|2' \
+            $'x\xe9 y.src(f(line 9, column 1) error: chyba \x9a\x81|x\xe9 y.src|8|1' \
+            'line 4, column 1 error: no file|||'
+    } >"$tmp/table"
+    while IFS='|' read -r header _; do
+        printf '%s\r\n%s\n%s\n' "$header" $'50% of\r:,' 'did you mean b?'
+    done <"$tmp/table" >"$tmp/log"
+    errfold --format=github <"$tmp/log" >"$tmp/got"
+    echo "status $?" >>"$tmp/got"
+    node --input-type=module - "$core" "$tmp/table" "$tmp/got" <<'JS'
+import fs from 'fs';
+import { pathToFileURL } from 'url';
+const [core, table, got] = process.argv.slice(2);
+const { error } = await import(pathToFileURL(core));
+let written = '';
+process.stdout.write = (text) => { written += text; return true; };
+for (const row of fs.readFileSync(table, 'latin1').split('\n').filter(Boolean)) {
+  const [header, file, line, column] = row.split('|');
+  const words = file ? header.replace(/^[^)]*\)\s*(?:error(?::\s*|$))?/, '') : header;
+  error(`${words}\n50% of\r:,\ndid you mean b?`,
+    file ? { file, startLine: Number(line), startColumn: Number(column) } : {});
+}
+const want = Buffer.from(written + 'status 0\n', 'latin1');
+const ok = want.equals(fs.readFileSync(got));
+if (!ok) fs.writeFileSync(got + '.want', want);
+process.stderr.write(ok ? `github: ${want.toString().split('\n').length - 2} reports as @actions/core writes them\n1 passed, 0 failed\n` : 'github: errfold and @actions/core differ\n');
+process.exitCode = ok ? 0 : 1;
+JS
+    status=$?
+    [ $status = 0 ] || { diff "$tmp/got.want" "$tmp/got" | cat -A | head -20; echo "0 passed, 1 failed"; }
+    exit $status
+fi
 
 # The log build runs in log/work, so that ../ leads somewhere. Each want
 # file is the status, then one entry a report: FILE|LINE|COLUMN, or -

@@ -2,6 +2,7 @@
 
 #include "forms/folded.hpp"
 #include "forms/form.hpp"
+#include "forms/github.hpp"
 #include "forms/gnu.hpp"
 #include "forms/whole_report.hpp"
 
@@ -22,6 +23,7 @@ int with_form(FormName name, Output& out, Fold fold) {
     case FormName::gnu:
         return run(WholeReports<GnuWriter>(out));
     case FormName::github:
+        return run(WholeReports<GithubWriter>(out));
     case FormName::gitlab:
     case FormName::sarif:
     case FormName::folded:

@@ -16,7 +16,7 @@ void GnuWriter::put_text(std::string_view text) {
 }
 
 void GnuWriter::write(const Report& report) {
-    if (report.line != 0 && !report.file.empty()) {
+    if (report.placed()) {
         char number[24];
         put_text(report.file);
         out_.put(":");

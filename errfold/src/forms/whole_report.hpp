@@ -20,6 +20,10 @@ struct Report {
     std::string_view header;         // the whole header
     std::string_view continuations[2];
     int continuation_count = 0;      // fewer than 2 when the end of input cut it short
+
+    // A place to point at: a file and a line. A report without one is
+    // written with its whole header.
+    bool placed() const { return line != 0 && !file.empty(); }
 };
 
 // The place and words of a header (without its newline). A header with a
