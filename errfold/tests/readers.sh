@@ -39,6 +39,11 @@ missing() {
 }
 case $reader in
 vim | nvim | emacs) command -v "$reader" >/dev/null || missing "$reader" ;;
+sarif)
+    command -v node >/dev/null || missing node
+    validator=$(npm root -g 2>/dev/null)/@microsoft/sarif-multitool/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool
+    [ -x "$validator" ] || missing "npm's @microsoft/sarif-multitool"
+    ;;
 github)
     command -v node >/dev/null || missing node
     core=$(npm root -g 2>/dev/null)/@actions/core/lib/core.js
@@ -49,7 +54,7 @@ matcher)
     export NODE_PATH && NODE_PATH=$(npm root -g 2>/dev/null)
     node -e "require('@rushstack/problem-matcher')" 2>/dev/null || missing "npm's @rushstack/problem-matcher"
     ;;
-*) echo "usage: readers.sh vim|nvim|emacs|matcher|github PROGRAM EDITORS_DIR [RUNNER...]" >&2; exit 2 ;;
+*) echo "usage: readers.sh vim|nvim|emacs|matcher|github|sarif PROGRAM EDITORS_DIR [RUNNER...]" >&2; exit 2 ;;
 esac
 
 # errfold is found on PATH, as a user's shell finds it (with a runner, a
@@ -64,21 +69,63 @@ else
 fi
 export PATH=$tmp/bin:$PATH
 
+# The headers of places.txt, and file names and words that each form must
+# encode, each with two continuation lines: TABLE holds the headers with
+# their places, LOG the log.
+log_of_places() { # TABLE LOG
+    {
+        grep -v '^#' "$here/places.txt"
+        printf '%s\n' 'a:b,c%d.src(f(line 3, column 2) error: 100%, sure: yes|a:b,c%d.src|2|2' \
+            $'x\xe9 y.src(f(line 9, column 1) error: chyba \x9a\x81\x01|x\xe9 y.src|8|1' \
+            '/usr/src/a b.src(f(line 4, column 1) error: "quoted" \\|/usr/src/a b.src|3|1' \
+            'line 4, column 1 error: no file|||'
+    } >"$1"
+    while IFS='|' read -r header _; do
+        printf '%s\r\n%s\n%s\n' "$header" $'50% of\r:,\t' 'did you mean b?'
+    done <"$1" >"$2"
+}
+
+# --format=sarif: the validator's SARIF and GitHub rules find nothing to say
+# (it takes a relative path; a leading / would be a switch to it), and each
+# result lies at the table's place, in order; a report without one is a
+# notification.
+if [ "$reader" = sarif ]; then
+    log_of_places "$tmp/table" "$tmp/log"
+    cd "$tmp" && errfold --format=sarif <log >log.sarif
+    # Without ICU, which a minimal system lacks, .NET needs to be told so.
+    DOTNET_SYSTEM_GLOBALIZATION_INVARIANT=1 "$validator" validate --rule-kind "Sarif;Gh" log.sarif >said 2>&1
+    if grep -E ': (error|warning) ' said || ! grep -q '^Analysis completed successfully' said; then
+        cat said && echo "0 passed, 1 failed" && exit 1
+    fi
+    node - table log.sarif <<'JS' || { echo "0 passed, 1 failed"; exit 1; }
+const fs = require('fs');
+const [table, log] = process.argv.slice(2);
+const run = JSON.parse(fs.readFileSync(log, 'utf8')).runs[0];
+// The file's bytes, one character each, as the table is read.
+const bytes = (uri) => uri.replace(/^file:\/\/(\/(?=.:))?/, '')
+  .replace(/%([0-9A-F]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
+const got = run.results.map(({ locations: [{ physicalLocation: p }] }) =>
+  `${bytes(p.artifactLocation.uri)}|${p.region.startLine}|${p.region.startColumn}`);
+const want = fs.readFileSync(table, 'latin1').split('\n').filter((row) => row && !row.endsWith('|||'))
+  .map((row) => row.split('|').slice(1).join('|').replace(/\\/g, '/'));
+const notes = run.invocations[0].toolExecutionNotifications.length;
+const rows = fs.readFileSync(table, 'latin1').split('\n').filter(Boolean).length;
+if (JSON.stringify(got) !== JSON.stringify(want) || got.length + notes !== rows) {
+  console.log('sarif: places differ (want, got):\n' + want.join('\n') + '\n--\n' + got.join('\n'));
+  process.exit(1);
+}
+console.log(`sarif: valid for SARIF and GitHub, ${got.length} results at their places, ${notes} notifications\n1 passed, 0 failed`);
+JS
+    exit 0
+fi
+
 # --format=github: each line as the Actions toolkit writes the same report
 # with core.error(), byte for byte, on the headers of places.txt and on
 # file names and words the encoding must take care of. The place is the
 # table's; the message the header's words after it, less "error:", then
 # each continuation line.
 if [ "$reader" = github ]; then
-    {
-        grep -v '^#' "$here/places.txt"
-        printf '%s\n' 'a:b,c%d.src(f(line 3, column 2) error: 100%, sure: yes|a:b,c%d.src|2|2' \
-            $'x\xe9 y.src(f(line 9, column 1) error: chyba \x9a\x81|x\xe9 y.src|8|1' \
-            'line 4, column 1 error: no file|||'
-    } >"$tmp/table"
-    while IFS='|' read -r header _; do
-        printf '%s\r\n%s\n%s\n' "$header" $'50% of\r:,' 'did you mean b?'
-    done <"$tmp/table" >"$tmp/log"
+    log_of_places "$tmp/table" "$tmp/log"
     errfold --format=github <"$tmp/log" >"$tmp/got"
     echo "status $?" >>"$tmp/got"
     node --input-type=module - "$core" "$tmp/table" "$tmp/got" <<'JS'
@@ -91,7 +138,7 @@ process.stdout.write = (text) => { written += text; return true; };
 for (const row of fs.readFileSync(table, 'latin1').split('\n').filter(Boolean)) {
   const [header, file, line, column] = row.split('|');
   const words = file ? header.replace(/^[^)]*\)\s*(?:error(?::\s*|$))?/, '') : header;
-  error(`${words}\n50% of\r:,\ndid you mean b?`,
+  error(`${words}\n50% of\r:,\t\ndid you mean b?`,
     file ? { file, startLine: Number(line), startColumn: Number(column) } : {});
 }
 const want = Buffer.from(written + 'status 0\n', 'latin1');

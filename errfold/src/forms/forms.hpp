@@ -4,6 +4,7 @@
 #include "forms/form.hpp"
 #include "forms/github.hpp"
 #include "forms/gnu.hpp"
+#include "forms/sarif.hpp"
 #include "forms/whole_report.hpp"
 
 namespace errfold {
@@ -26,6 +27,7 @@ int with_form(FormName name, Output& out, Fold fold) {
         return run(WholeReports<GithubWriter>(out));
     case FormName::gitlab:
     case FormName::sarif:
+        return run(WholeReports<SarifWriter>(out));
     case FormName::folded:
         break;
     }

@@ -1,6 +1,5 @@
 #include "forms/github.hpp"
 
-#include <charconv>
 
 namespace errfold {
 
@@ -36,14 +35,13 @@ void GithubWriter::put_encoded(std::string_view text, bool property) {
 
 void GithubWriter::write(const Report& report) {
     if (report.placed()) {
-        char number[24];
         out_.put("::error file=");
         put_encoded(report.file, true);
         out_.put(",line=");
-        out_.put({number, std::to_chars(number, number + sizeof number, report.line).ptr});
+        put_number(out_, report.line);
         if (report.column != 0) {
             out_.put(",col=");
-            out_.put({number, std::to_chars(number, number + sizeof number, report.column).ptr});
+            put_number(out_, report.column);
         }
         out_.put("::");
         put_encoded(report.message, false);

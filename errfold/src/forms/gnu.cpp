@@ -1,6 +1,5 @@
 #include "forms/gnu.hpp"
 
-#include <charconv>
 #include <cstring>
 
 namespace errfold {
@@ -17,13 +16,12 @@ void GnuWriter::put_text(std::string_view text) {
 
 void GnuWriter::write(const Report& report) {
     if (report.placed()) {
-        char number[24];
         put_text(report.file);
         out_.put(":");
-        out_.put({number, std::to_chars(number, number + sizeof number, report.line).ptr});
+        put_number(out_, report.line);
         if (report.column != 0) {
             out_.put(":");
-            out_.put({number, std::to_chars(number, number + sizeof number, report.column).ptr});
+            put_number(out_, report.column);
         }
         out_.put(": error:");
         if (!report.message.empty()) out_.put(" ");
