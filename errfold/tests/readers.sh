@@ -39,6 +39,7 @@ missing() {
 }
 case $reader in
 vim | nvim | emacs) command -v "$reader" >/dev/null || missing "$reader" ;;
+gitlab) command -v node >/dev/null || missing node ;;
 sarif)
     command -v node >/dev/null || missing node
     validator=$(npm root -g 2>/dev/null)/@microsoft/sarif-multitool/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool
@@ -54,7 +55,7 @@ matcher)
     export NODE_PATH && NODE_PATH=$(npm root -g 2>/dev/null)
     node -e "require('@rushstack/problem-matcher')" 2>/dev/null || missing "npm's @rushstack/problem-matcher"
     ;;
-*) echo "usage: readers.sh vim|nvim|emacs|matcher|github|sarif PROGRAM EDITORS_DIR [RUNNER...]" >&2; exit 2 ;;
+*) echo "usage: readers.sh vim|nvim|emacs|matcher|github|sarif|gitlab PROGRAM EDITORS_DIR [RUNNER...]" >&2; exit 2 ;;
 esac
 
 # errfold is found on PATH, as a user's shell finds it (with a runner, a
@@ -84,6 +85,41 @@ log_of_places() { # TABLE LOG
         printf '%s\r\n%s\n%s\n' "$header" $'50% of\r:,\t' 'did you mean b?'
     done <"$1" >"$2"
 }
+
+# --format=gitlab: strict UTF-8 and JSON, every field GitLab requires, the
+# table's places, and fingerprints unique within the report (each report
+# comes twice) and the same in a second run.
+if [ "$reader" = gitlab ]; then
+    log_of_places "$tmp/table" "$tmp/log"
+    cat "$tmp/log" "$tmp/log" | errfold --format=gitlab >"$tmp/1.json"
+    cat "$tmp/log" "$tmp/log" | errfold --format=gitlab >"$tmp/2.json"
+    node - "$tmp/table" "$tmp/1.json" "$tmp/2.json" <<'JS' || { echo "0 passed, 1 failed"; exit 1; }
+const fs = require('fs');
+const [table, first, second] = process.argv.slice(2);
+const read = (file) => JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(fs.readFileSync(file)));
+const entries = read(first);
+const fail = (why) => { console.log(`gitlab: ${why}`); process.exit(1); };
+const severities = ['info', 'minor', 'major', 'critical', 'blocker'];
+for (const e of entries) {
+  if (typeof e.description !== 'string' || typeof e.check_name !== 'string' ||
+      typeof e.fingerprint !== 'string' || !severities.includes(e.severity) ||
+      typeof e.location?.path !== 'string' || !Number.isInteger(e.location?.lines?.begin) ||
+      e.location.lines.begin < 1)
+    fail(`an entry lacks a required field: ${JSON.stringify(e)}`);
+}
+const rows = fs.readFileSync(table, 'latin1').split('\n').filter(Boolean).map((row) => row.split('|'));
+// é, 0xE9 in the table's file name, is the same letter in Windows-1250.
+const want = rows.concat(rows).map(([, file, line]) => (file ? `${file}|${line}` : '-'));
+const got = entries.map((e, i) => (want[i] === '-' ? '-' :
+  `${e.location.path}|${e.location.lines.begin}`));
+if (JSON.stringify(got) !== JSON.stringify(want)) fail(`places differ:\n${want.join('\n')}\n--\n${got.join('\n')}`);
+const prints = entries.map((e) => e.fingerprint);
+if (new Set(prints).size !== prints.length) fail('a fingerprint comes twice');
+if (JSON.stringify(read(second).map((e) => e.fingerprint)) !== JSON.stringify(prints)) fail('fingerprints change between runs');
+console.log(`gitlab: ${entries.length} entries with every required field at their places, fingerprints unique and stable\n1 passed, 0 failed`);
+JS
+    exit 0
+fi
 
 # --format=sarif: the validator's SARIF and GitHub rules find nothing to say
 # (it takes a relative path; a leading / would be a switch to it), and each

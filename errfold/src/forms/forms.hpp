@@ -3,6 +3,7 @@
 #include "forms/folded.hpp"
 #include "forms/form.hpp"
 #include "forms/github.hpp"
+#include "forms/gitlab.hpp"
 #include "forms/gnu.hpp"
 #include "forms/sarif.hpp"
 #include "forms/whole_report.hpp"
@@ -26,6 +27,7 @@ int with_form(FormName name, Output& out, Fold fold) {
     case FormName::github:
         return run(WholeReports<GithubWriter>(out));
     case FormName::gitlab:
+        return run(WholeReports<GitlabWriter>(out));
     case FormName::sarif:
         return run(WholeReports<SarifWriter>(out));
     case FormName::folded:
