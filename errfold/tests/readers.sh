@@ -27,6 +27,10 @@
 set -u
 reader=$1 program=$2 editors=$3
 shift 3
+# gnu-vim, gnu-nvim, gnu-emacs: the editor as it comes, with no file of
+# errfold's, reading errfold --format=gnu.
+form=
+case $reader in gnu-*) form=gnu reader=${reader#gnu-} ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
 readme=$here/../../docs/editors.md
 tmp=$(mktemp -d)
@@ -231,24 +235,29 @@ read_build() { # CASE: runs the reader in the case's folder, writes CASE.got
         # build runs with the default, tee, whose status is always 0.
         local compiler shellpipe='set shellpipe=>%s\ 2>&1' editor=(vim)
         compiler=$(sed -n 's/^:\(compiler.*\)/\1/p' "$readme" | head -n 1)
+        [ "$form" = gnu ] && compiler=$(sed -n 's/^:\(set makeprg=errfold\\ --format=gnu.*\)/\1/p' "$readme")
         [ "$reader" = nvim ] && editor=(nvim --headless)
         [ "$case" = log ] && shellpipe='set shellpipe&'
         "${editor[@]}" -N -u NONE -i NONE -n -es -c "let &rtp = '$editors,' . &rtp" -c "$compiler" \
             -c "$shellpipe" -c 'silent make' \
-            -c "call writefile(['status ' . v:shell_error] + map(getqflist(), {_, e -> e.valid ? bufname(e.bufnr) . '|' . e.lnum . '|' . e.col : e.text =~# '^\\(errfold\\|make\\): ' ? 'text:' . e.text : '-'}), '$got')" \
+            -c "call writefile(['status ' . v:shell_error] + map(getqflist(), {_, e -> e.valid ? bufname(e.bufnr) . '|' . e.lnum . '|' . e.col : e.text =~# '^\\(errfold\\|make\\): \\(error: \\)\\@!' ? 'text:' . e.text : '-'}), '$got')" \
             -c 'qa!' </dev/null >/dev/null 2>&1
         ;;
     emacs)
         # Errors only: a line without a place is no error to compilation mode.
         grep -v '^-$' "$tmp/$case.want" >"$tmp/want" && mv "$tmp/want" "$tmp/$case.want"
-        GOT=$got emacs -Q --batch -L "$editors" --eval "$(
+        local command=
+        [ "$form" = gnu ] && command=$(sed -n 's/^M-x compile RET \(errfold --format=gnu .*\) RET$/\1/p' "$readme")
+        GOT=$got COMMAND=$command emacs -Q --batch -L "$editors" --eval "$(
             cat <<'EL'
 (progn
-  (require 'errfold)
-  (let ((root default-directory) verdict)
+  (let ((root default-directory) (command (getenv "COMMAND")) verdict)
     (add-hook 'compilation-finish-functions (lambda (_ message) (setq verdict message)))
     ;; The prompt is answered with an empty line, as RET RET does.
-    (call-interactively 'errfold-compile)
+    (if (< 0 (length command))
+        (compile command)
+      (require 'errfold)
+      (call-interactively 'errfold-compile))
     (while (not verdict)
       (accept-process-output nil 0.05))
     (setq standard-output (get-buffer-create "got"))
@@ -259,7 +268,8 @@ read_build() { # CASE: runs the reader in the case's folder, writes CASE.got
     (with-current-buffer "*compilation*"
       (goto-char (point-min))
       (while (re-search-forward "^\\(errfold\\|make\\): .*" nil t)
-        (princ (format "text:%s\n" (match-string 0)))))
+        (unless (string-prefix-p "errfold: error: " (match-string 0))
+          (princ (format "text:%s\n" (match-string 0))))))
     (condition-case nil
         (while t
           (next-error)
