@@ -8,7 +8,8 @@
 namespace errfold {
 
 // The forms errfold writes its reports in: one line each as it always has
-// (folded), or one of the forms other tools read natively.
+// (folded), or one of the forms other tools read natively. with_form counts
+// on this order.
 enum class FormName { folded, gnu, github, gitlab, sarif };
 
 // The form called `name` on the command line.

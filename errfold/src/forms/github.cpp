@@ -1,5 +1,9 @@
 #include "forms/github.hpp"
 
+#include "forms/byte_words.hpp"
+
+#include <cstring>
+
 
 namespace errfold {
 
@@ -11,7 +15,18 @@ void GithubWriter::put_encoded(std::string_view text, bool property) {
         const std::size_t take = text.size() < kPiece ? text.size() : kPiece;
         char* const start = out_.room(3 * take);
         char* to = start;
-        for (const char c : std::string_view(text.data(), take)) {
+        for (std::size_t at = 0; at < take; ++at) {
+            if (take - at >= 8) {
+                using namespace byte_words;
+                const std::uint64_t word = load(text.data() + at);
+                if ((has(word, '%') | has(word, '\r') | has(word, '\n') |
+                     (property ? has(word, ':') | has(word, ',') : 0)) == 0) {
+                    std::memcpy(to, text.data() + at, 8);
+                    to += 8, at += 7;
+                    continue;
+                }
+            }
+            const char c = text[at];
             const char* code = nullptr;
             switch (c) {
             case '%': code = "%25"; break;

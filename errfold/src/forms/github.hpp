@@ -10,11 +10,10 @@ namespace errfold {
 // "::error file=FILE,line=LINE,col=COLUMN::MESSAGE%0ACONTINUATION%0A...",
 // each part encoded as the Actions toolkit encodes it. A report without a
 // place has no properties and its whole header as the message.
-class GithubWriter {
+class GithubWriter final : public ReportWriter {
   public:
     explicit GithubWriter(Output& out) : out_(out) {}
-    void write(const Report& report);
-    void close() {}
+    void write(const Report& report) override;
 
   private:
     // `text` with "%", CR and LF as %25, %0D and %0A, and in a property also

@@ -40,7 +40,7 @@ std::uint64_t hash_bytes(std::uint64_t hash, std::string_view text) {
     return mix(hash, word << 8 | left);
 }
 
-GitlabWriter::GitlabWriter(Output& out) : out_(out) {
+void GitlabWriter::open() {
     std::memset(slots, 0, sizeof slots);
     out_.put("[");
 }

@@ -18,14 +18,15 @@ namespace errfold {
 // The repeats are counted in a fixed table of kDistinct reports (1 MiB);
 // past that, a fingerprint is made unique by the report's place in the run
 // instead ("-rN"), which is not the same from one run to the next.
-class GitlabWriter {
+class GitlabWriter final : public ReportWriter {
   public:
     static constexpr std::size_t kSlots = std::size_t{1} << 16;
     static constexpr std::size_t kDistinct = kSlots / 4 * 3;
 
-    explicit GitlabWriter(Output& out);
-    void write(const Report& report);
-    void close();
+    explicit GitlabWriter(Output& out) : out_(out) {}
+    void open() override;
+    void write(const Report& report) override;
+    void close() override;
 
   private:
     void put_fingerprint(const Report& report);

@@ -10,11 +10,10 @@ namespace errfold {
 // report without a file or a line number names the program instead of a
 // place: "errfold: error: HEADER ...". The bytes are written as they came,
 // but for a CR, which becomes a blank so that no reader breaks the line.
-class GnuWriter {
+class GnuWriter final : public ReportWriter {
   public:
     explicit GnuWriter(Output& out) : out_(out) {}
-    void write(const Report& report);
-    void close() {}
+    void write(const Report& report) override;
 
   private:
     void put_text(std::string_view text);

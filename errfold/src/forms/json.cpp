@@ -1,6 +1,9 @@
 #include "forms/json.hpp"
 
+#include "forms/byte_words.hpp"
+
 #include <cstdint>
+#include <cstring>
 
 namespace errfold {
 
@@ -59,6 +62,15 @@ std::size_t escape_json(std::string_view text, char* to) {
     const auto* const end = at + text.size();
     char* const start = to;
     while (at < end) {
+        if (end - at >= 8) {
+            using namespace byte_words;
+            const std::uint64_t word = load(reinterpret_cast<const char*>(at));
+            if ((has_high(word) | has_below(word, 0x20) | has(word, '"') | has(word, '\\')) == 0) {
+                std::memcpy(to, at, 8);
+                to += 8, at += 8;
+                continue;
+            }
+        }
         const unsigned char c = *at;
         if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
             *to++ = static_cast<char>(c);

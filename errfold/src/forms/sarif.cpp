@@ -62,7 +62,7 @@ std::size_t file_uri(std::string_view file, char* to) {
     return static_cast<std::size_t>(at - to);
 }
 
-SarifWriter::SarifWriter(Output& out) : out_(out) {
+void SarifWriter::open() {
     out_.put(kOpening);
 }
 

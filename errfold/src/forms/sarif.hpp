@@ -15,13 +15,14 @@ namespace errfold {
 // after the results: those are kept (kNotes bytes at most) until the log
 // closes, and once they fill that room a further one is a result whose
 // location holds a message only.
-class SarifWriter {
+class SarifWriter final : public ReportWriter {
   public:
     static constexpr std::size_t kNotes = std::size_t{64} * 1024;
 
-    explicit SarifWriter(Output& out);
-    void write(const Report& report);
-    void close();
+    explicit SarifWriter(Output& out) : out_(out) {}
+    void open() override;
+    void write(const Report& report) override;
+    void close() override;
 
   private:
     bool keep_note(const Report& report);

@@ -66,4 +66,38 @@ Report read_report(std::string_view header, std::int64_t line_number, std::size_
     return report;
 }
 
+void WholeReports::header(std::string_view line, HeaderKind kind, const HeaderRewrite&) {
+    const std::string_view header = keep(0, without_newline(line));
+    // The filter's own rewrite may lower the last digit alone; this one
+    // reads the whole number.
+    const auto rewrite = kind == HeaderKind::rewritten ? rewrite_header(line) : std::nullopt;
+    report_ = read_report(
+        header, rewrite ? rewrite->line_number : 0,
+        rewrite ? static_cast<std::size_t>(rewrite->tail.data() - line.data()) : 0);
+    pending_ = true;
+}
+
+void WholeReports::first_continuation(std::string_view line) {
+    report_.continuations[0] = keep(1, without_newline(line));
+    report_.continuation_count = 1;
+}
+
+void WholeReports::second_continuation(std::string_view line) {
+    report_.continuations[1] = without_newline(line);
+    report_.continuation_count = 2;
+    pending_ = false;
+    writer_.write(report_);
+}
+
+void WholeReports::close() {
+    if (pending_) writer_.write(report_);
+    pending_ = false;
+    writer_.close();
+}
+
+std::string_view WholeReports::keep(int which, std::string_view line) {
+    std::memcpy(kept_[which], line.data(), line.size());
+    return {kept_[which], line.size()};
+}
+
 } // namespace errfold

@@ -45,50 +45,36 @@ inline std::string_view without_newline(std::string_view line) {
     return line;
 }
 
-// Gives `Writer` each report group whole, once its last line is read or the
-// input has ended: a writer cannot start an entry before it knows all of it.
-// Writer(Output&) opens the document, write(const Report&) writes one report
-// and close() closes the document.
-template <class Writer>
+// A form that writes each report group whole, once its last line is read or
+// the input has ended: it cannot start an entry before it knows all of it.
+// open() opens its document before the first report, close() closes it
+// after the last.
+class ReportWriter {
+  public:
+    virtual ~ReportWriter() = default;
+    virtual void open() {}
+    virtual void write(const Report& report) = 0;
+    virtual void close() {}
+};
+
+// Hands a ReportWriter each report group whole.
 class WholeReports {
   public:
-    explicit WholeReports(Output& out) : writer_(out) {}
+    explicit WholeReports(ReportWriter& writer) : writer_(writer) { writer_.open(); }
 
-    void header(std::string_view line, HeaderKind kind, const HeaderRewrite&) {
-        const std::string_view header = keep(0, without_newline(line));
-        // The filter's own rewrite may lower the last digit alone; this one
-        // reads the whole number.
-        const auto rewrite = kind == HeaderKind::rewritten ? rewrite_header(line) : std::nullopt;
-        report_ = read_report(header, rewrite ? rewrite->line_number : 0,
-                              rewrite ? static_cast<std::size_t>(rewrite->tail.data() - line.data())
-                                      : 0);
-        pending_ = true;
-    }
-    void first_continuation(std::string_view line) {
-        report_.continuations[0] = keep(1, without_newline(line));
-        report_.continuation_count = 1;
-    }
-    void second_continuation(std::string_view line) {
-        report_.continuations[1] = without_newline(line);
-        report_.continuation_count = 2;
-        pending_ = false;
-        writer_.write(report_);
-    }
-    void close() {
-        if (pending_) writer_.write(report_);
-        pending_ = false;
-        writer_.close();
-    }
+    // Not inlined: beside the default form in the filter's loop, they would
+    // slow it.
+    [[gnu::noinline]] void header(std::string_view line, HeaderKind kind, const HeaderRewrite&);
+    [[gnu::noinline]] void first_continuation(std::string_view line);
+    [[gnu::noinline]] void second_continuation(std::string_view line);
+    [[gnu::noinline]] void close();
 
   private:
     // The lines read before the group's last one: the reader's buffer holds
     // them only until the next read.
-    std::string_view keep(int which, std::string_view line) {
-        std::memcpy(kept_[which], line.data(), line.size());
-        return {kept_[which], line.size()};
-    }
+    std::string_view keep(int which, std::string_view line);
 
-    Writer writer_;
+    ReportWriter& writer_;
     Report report_;
     bool pending_ = false;
     char kept_[2][LineReader::kMaxChars + Output::kOverread];
