@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace errfold::byte_words {
 
@@ -27,6 +28,23 @@ inline std::uint64_t has_below(std::uint64_t word, unsigned char limit) {
 // Nonzero when a byte of `word` is `byte`.
 inline std::uint64_t has(std::uint64_t word, char byte) {
     return has_below(word ^ (kOnes * static_cast<unsigned char>(byte)), 1);
+}
+
+} // namespace errfold::byte_words
+
+namespace errfold::byte_words {
+
+// The length of the run of bytes at the start of `text` that need no more
+// than a copy: tested eight at a time by `word_needs` (nonzero when one of
+// the eight may need more), then one at a time by `byte_needs`.
+template <class WordTest, class ByteTest>
+std::size_t plain_run(std::string_view text, WordTest word_needs, ByteTest byte_needs) {
+    std::size_t at = 0;
+    while (text.size() - at >= 8 && word_needs(load(text.data() + at)) == 0)
+        at += 8;
+    while (at < text.size() && !byte_needs(static_cast<unsigned char>(text[at])))
+        ++at;
+    return at;
 }
 
 } // namespace errfold::byte_words

@@ -8,44 +8,31 @@
 namespace errfold {
 
 void GithubWriter::put_encoded(std::string_view text, bool property) {
-    // Encoded in pieces of at most kPiece bytes, each of which grows at most
-    // threefold, so that each fits in the room the output gives at once.
-    constexpr std::size_t kPiece = 4096;
+    // A line grows at most threefold, and fits in the output's room at once.
+    static_assert(3 * LineReader::kMaxChars <= Output::kCapacity);
+    const auto needs = [property](unsigned char c) {
+        return c == '%' || c == '\r' || c == '\n' || (property && (c == ':' || c == ','));
+    };
+    const auto word_needs = [property](std::uint64_t word) {
+        using namespace byte_words;
+        return has(word, '%') | has(word, '\r') | has(word, '\n') |
+               (property ? has(word, ':') | has(word, ',') : 0);
+    };
+    char* const start = out_.room(3 * text.size());
+    char* to = start;
     while (!text.empty()) {
-        const std::size_t take = text.size() < kPiece ? text.size() : kPiece;
-        char* const start = out_.room(3 * take);
-        char* to = start;
-        for (std::size_t at = 0; at < take; ++at) {
-            if (take - at >= 8) {
-                using namespace byte_words;
-                const std::uint64_t word = load(text.data() + at);
-                if ((has(word, '%') | has(word, '\r') | has(word, '\n') |
-                     (property ? has(word, ':') | has(word, ',') : 0)) == 0) {
-                    std::memcpy(to, text.data() + at, 8);
-                    to += 8, at += 7;
-                    continue;
-                }
-            }
-            const char c = text[at];
-            const char* code = nullptr;
-            switch (c) {
-            case '%': code = "%25"; break;
-            case '\r': code = "%0D"; break;
-            case '\n': code = "%0A"; break;
-            case ':': code = property ? "%3A" : nullptr; break;
-            case ',': code = property ? "%2C" : nullptr; break;
-            default: break;
-            }
-            if (code == nullptr) {
-                *to++ = c;
-            } else {
-                to[0] = code[0], to[1] = code[1], to[2] = code[2];
-                to += 3;
-            }
-        }
-        out_.commit(static_cast<std::size_t>(to - start));
-        text.remove_prefix(take);
+        const std::size_t plain = byte_words::plain_run(text, word_needs, needs);
+        std::memcpy(to, text.data(), plain);
+        to += plain;
+        text.remove_prefix(plain);
+        if (text.empty()) break;
+        constexpr char kHex[] = "0123456789ABCDEF";
+        const auto c = static_cast<unsigned char>(text.front());
+        to[0] = '%', to[1] = kHex[c >> 4], to[2] = kHex[c & 15];
+        to += 3;
+        text.remove_prefix(1);
     }
+    out_.commit(static_cast<std::size_t>(to - start));
 }
 
 void GithubWriter::write(const Report& report) {

@@ -1,7 +1,9 @@
 #include "forms/gitlab.hpp"
 
+#include "forms/byte_words.hpp"
 #include "forms/json.hpp"
 
+#include <bit>
 #include <cstring>
 
 namespace errfold {
@@ -27,11 +29,15 @@ std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
 std::uint64_t hash_bytes(std::uint64_t hash, std::string_view text) {
     const auto* at = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t left = text.size();
-    // Eight bytes at a time, put together the same way on any processor.
+    // Eight bytes at a time, the first the lowest on any processor.
     for (; left >= 8; left -= 8, at += 8) {
-        std::uint64_t word = 0;
-        for (int i = 7; i >= 0; --i)
-            word = word << 8 | at[i];
+        std::uint64_t word = byte_words::load(reinterpret_cast<const char*>(at));
+        if constexpr (std::endian::native == std::endian::big) {
+            std::uint64_t swapped = 0;
+            for (int i = 0; i < 8; ++i, word >>= 8)
+                swapped = swapped << 8 | (word & 0xFF);
+            word = swapped;
+        }
         hash = mix(hash, word);
     }
     std::uint64_t word = 0;

@@ -58,24 +58,22 @@ std::size_t utf8_length(const unsigned char* at, const unsigned char* end) {
 
 std::size_t escape_json(std::string_view text, char* to) {
     constexpr char kHex[] = "0123456789abcdef";
-    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* const end = at + text.size();
+    const auto needs = [](unsigned char c) { return c < 0x20 || c >= 0x80 || c == '"' || c == '\\'; };
+    const auto word_needs = [](std::uint64_t word) {
+        using namespace byte_words;
+        return has_high(word) | has_below(word, 0x20) | has(word, '"') | has(word, '\\');
+    };
     char* const start = to;
-    while (at < end) {
-        if (end - at >= 8) {
-            using namespace byte_words;
-            const std::uint64_t word = load(reinterpret_cast<const char*>(at));
-            if ((has_high(word) | has_below(word, 0x20) | has(word, '"') | has(word, '\\')) == 0) {
-                std::memcpy(to, at, 8);
-                to += 8, at += 8;
-                continue;
-            }
-        }
+    while (!text.empty()) {
+        const std::size_t plain = byte_words::plain_run(text, word_needs, needs);
+        std::memcpy(to, text.data(), plain);
+        to += plain;
+        text.remove_prefix(plain);
+        if (text.empty()) break;
+        const auto* const at = reinterpret_cast<const unsigned char*>(text.data());
         const unsigned char c = *at;
-        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-            *to++ = static_cast<char>(c);
-            ++at;
-        } else if (c < 0x80) {
+        std::size_t taken = 1;
+        if (c < 0x80) {
             *to++ = '\\';
             switch (c) {
             case '"': *to++ = '"'; break;
@@ -87,11 +85,10 @@ std::size_t escape_json(std::string_view text, char* to) {
                 to[0] = 'u', to[1] = '0', to[2] = '0', to[3] = kHex[c >> 4], to[4] = kHex[c & 15];
                 to += 5;
             }
-            ++at;
-        } else if (const std::size_t length = utf8_length(at, end); length != 0) {
-            for (std::size_t i = 0; i < length; ++i)
-                *to++ = static_cast<char>(at[i]);
-            at += length;
+        } else if (const std::size_t length = utf8_length(at, at + text.size()); length != 0) {
+            std::memcpy(to, at, length);
+            to += length;
+            taken = length;
         } else {
             const char16_t point = kWindows1250[c - 0x80];
             if (point < 0x800) {
@@ -101,8 +98,8 @@ std::size_t escape_json(std::string_view text, char* to) {
                 *to++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
             }
             *to++ = static_cast<char>(0x80 | (point & 0x3F));
-            ++at;
         }
+        text.remove_prefix(taken);
     }
     return static_cast<std::size_t>(to - start);
 }
