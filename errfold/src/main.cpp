@@ -47,7 +47,11 @@ std::optional<FormName> read_form(int argc, char** argv, int& at) {
         at += 2;
         return at <= argc ? form_named(argv[at - 1]) : std::nullopt;
     }
-    if (!word.starts_with(kOption) || word[kOption.size()] != '=') return FormName::folded;
+    // Compared by hand: starts_with would bring in the exception it may
+    // throw, which the program leaves out.
+    if (word.size() <= kOption.size() || std::string_view(word.data(), kOption.size()) != kOption ||
+        word[kOption.size()] != '=')
+        return FormName::folded;
     ++at;
     word.remove_prefix(kOption.size() + 1);
     return form_named(word);

@@ -49,12 +49,18 @@ inline std::string_view without_newline(std::string_view line) {
 // the input has ended: it cannot start an entry before it knows all of it.
 // open() opens its document before the first report, close() closes it
 // after the last.
+// (Nothing pure and no virtual destructor: either would bring in the C++
+// exception runtime, which errfold leaves out.)
 class ReportWriter {
   public:
-    virtual ~ReportWriter() = default;
     virtual void open() {}
-    virtual void write(const Report& report) = 0;
+    virtual void write(const Report&) {}
     virtual void close() {}
+
+  protected:
+    ReportWriter() = default;
+    ReportWriter(const ReportWriter&) = default;
+    ~ReportWriter() = default;
 };
 
 // Hands a ReportWriter each report group whole.
