@@ -34,7 +34,9 @@ constexpr char16_t kWindows1250[128] = {
 std::size_t utf8_length(const unsigned char* at, const unsigned char* end) {
     const unsigned char lead = at[0];
     std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    // The second byte's range.
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {

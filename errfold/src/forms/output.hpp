@@ -34,8 +34,15 @@ class Output {
         used_ += bytes.size();
     }
     // Appends an exact copy, sending what is pending first when the block
-    // is full.
-    void put(std::string_view bytes);
+    // is full. Inline, so that a short constant is copied in place.
+    void put(std::string_view bytes) {
+        if (error_ == 0 && bytes.size() <= kCapacity - used_) {
+            std::memcpy(block_ + used_, bytes.data(), bytes.size());
+            used_ += bytes.size();
+            return;
+        }
+        put_past_room(bytes);
+    }
     // Room for `size` (at most kCapacity) bytes behind what is pending, for
     // text made in place; commit() then takes the first `used` of them.
     char* room(std::size_t size) {
@@ -50,6 +57,9 @@ class Output {
     int error() const { return error_; }
 
   private:
+    // put() when the block has no room for the bytes, or a write failed.
+    void put_past_room(std::string_view bytes);
+
     ByteSink& sink_;
     char* block_;
     std::size_t used_ = 0;

@@ -66,14 +66,14 @@ Report read_report(std::string_view header, std::int64_t line_number, std::size_
     return report;
 }
 
-void WholeReports::header(std::string_view line, HeaderKind kind, const HeaderRewrite&) {
+void WholeReports::header(std::string_view line, HeaderKind kind,
+                          [[maybe_unused]] const HeaderRewrite& rewrite) {
     const std::string_view header = keep(0, without_newline(line));
     // The filter's own rewrite may lower the last digit alone; this one
     // reads the whole number.
-    const auto rewrite = kind == HeaderKind::rewritten ? rewrite_header(line) : std::nullopt;
-    report_ = read_report(
-        header, rewrite ? rewrite->line_number : 0,
-        rewrite ? static_cast<std::size_t>(rewrite->tail.data() - line.data()) : 0);
+    const auto whole = kind == HeaderKind::rewritten ? rewrite_header(line) : std::nullopt;
+    report_ = read_report(header, whole ? whole->line_number : 0,
+                          whole ? static_cast<std::size_t>(whole->tail.data() - line.data()) : 0);
     pending_ = true;
 }
 

@@ -54,7 +54,7 @@ inline std::string_view without_newline(std::string_view line) {
 class ReportWriter {
   public:
     virtual void open() {}
-    virtual void write(const Report&) {}
+    virtual void write([[maybe_unused]] const Report& report) {}
     virtual void close() {}
 
   protected:
@@ -66,11 +66,14 @@ class ReportWriter {
 // Hands a ReportWriter each report group whole.
 class WholeReports {
   public:
+    // The lines kept are written before they are read.
+    // cppcheck-suppress uninitMemberVar ; see above
     explicit WholeReports(ReportWriter& writer) : writer_(writer) { writer_.open(); }
 
     // Not inlined: beside the default form in the filter's loop, they would
     // slow it.
-    [[gnu::noinline]] void header(std::string_view line, HeaderKind kind, const HeaderRewrite&);
+    [[gnu::noinline]] void header(std::string_view line, HeaderKind kind,
+                                  const HeaderRewrite& rewrite);
     [[gnu::noinline]] void first_continuation(std::string_view line);
     [[gnu::noinline]] void second_continuation(std::string_view line);
     [[gnu::noinline]] void close();
