@@ -21,8 +21,7 @@ void GithubWriter::put_encoded(std::string_view text, bool property) {
     char* const start = out_.room(3 * text.size());
     char* to = start;
     while (!text.empty()) {
-        const std::size_t plain = byte_words::plain_run(text, word_needs, needs);
-        std::memcpy(to, text.data(), plain);
+        const std::size_t plain = byte_words::copy_plain_run(text, to, word_needs, needs);
         to += plain;
         text.remove_prefix(plain);
         if (text.empty()) break;

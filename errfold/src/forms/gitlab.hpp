@@ -15,13 +15,15 @@ namespace errfold {
 // A fingerprint tells GitLab whether a report is new: a hash of the report's
 // file, words and continuation lines (not its line or column, which an edit
 // above moves), then "-N" for the Nth repeat of the same report in this run.
-// The repeats are counted in a fixed table of kDistinct reports (1 MiB);
+// The repeats are counted in a fixed table of kDistinct reports (512 KiB,
+// small enough to stay in the processor's cache);
 // past that, a fingerprint is made unique by the report's place in the run
 // instead ("-rN"), which is not the same from one run to the next.
 class GitlabWriter final : public ReportWriter {
   public:
-    static constexpr std::size_t kSlots = std::size_t{1} << 16;
-    static constexpr std::size_t kDistinct = kSlots / 4 * 3;
+    static constexpr std::size_t kSlots = std::size_t{1} << 15;
+    // Half full at most, so that a search for a new report ends soon.
+    static constexpr std::size_t kDistinct = kSlots / 2;
 
     explicit GitlabWriter(Output& out) : out_(out) {}
     void open() override;

@@ -67,8 +67,7 @@ std::size_t escape_json(std::string_view text, char* to) {
     };
     char* const start = to;
     while (!text.empty()) {
-        const std::size_t plain = byte_words::plain_run(text, word_needs, needs);
-        std::memcpy(to, text.data(), plain);
+        const std::size_t plain = byte_words::copy_plain_run(text, to, word_needs, needs);
         to += plain;
         text.remove_prefix(plain);
         if (text.empty()) break;
