@@ -21,14 +21,18 @@
 #              npm's @rushstack/problem-matcher (installed globally); and the
 #              page's VS Code task, run as VS Code runs it, read with
 #              node's own RegExp
-# Usage: readers.sh vim|nvim|emacs|matcher PROGRAM EDITORS_DIR [RUNNER...];
+#   gnu-vim, gnu-nvim, gnu-emacs: the same with no file of errfold's, the
+#              page's :set makeprg and M-x compile lines for --format=gnu
+# The other forms go to their own consumers on the log's headers and on
+# names and words that need encoding (see each below): github (npm's
+# @actions/core), sarif (npm's @microsoft/sarif-multitool), gitlab (node).
+# Usage: readers.sh vim|nvim|emacs|matcher|gnu-vim|gnu-nvim|gnu-emacs|github|sarif|gitlab
+#        PROGRAM EDITORS_DIR [RUNNER...];
 # RUNNER (an emulator, for instance) is put in front of PROGRAM.
 # Exits 77, skipped, when the reader is not installed; under CI that fails.
 set -u
 reader=$1 program=$2 editors=$3
 shift 3
-# gnu-vim, gnu-nvim, gnu-emacs: the editor as it comes, with no file of
-# errfold's, reading errfold --format=gnu.
 form=
 case $reader in gnu-*) form=gnu reader=${reader#gnu-} ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
@@ -59,7 +63,7 @@ matcher)
     export NODE_PATH && NODE_PATH=$(npm root -g 2>/dev/null)
     node -e "require('@rushstack/problem-matcher')" 2>/dev/null || missing "npm's @rushstack/problem-matcher"
     ;;
-*) echo "usage: readers.sh vim|nvim|emacs|matcher|github|sarif|gitlab PROGRAM EDITORS_DIR [RUNNER...]" >&2; exit 2 ;;
+*) echo "usage: readers.sh vim|nvim|emacs|matcher|gnu-vim|gnu-nvim|gnu-emacs|github|sarif|gitlab PROGRAM EDITORS_DIR [RUNNER...]" >&2; exit 2 ;;
 esac
 
 # errfold is found on PATH, as a user's shell finds it (with a runner, a
