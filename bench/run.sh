@@ -194,6 +194,13 @@ for i in "${!logs[@]}"; do
     timepair -b "$(size "$input")" -t 6 -N cat -L "errfold vs cat, ${log_names[i]}" \
         -- "$errfold" "<" "$input" ">" /dev/null -- cat "$input" ">" /dev/null
 done
+# Each output form against the default one, where they do the most work: on
+# the log of reports only.
+for form in gnu github gitlab sarif; do
+    timepair -b "$(size "$reports")" -t 2 -N "default form" \
+        -L "errfold --format=$form vs the default form, ${log_names[1]}" \
+        -- "$errfold" --format=$form "<" "$reports" ">" /dev/null -- "$errfold" "<" "$reports" ">" /dev/null
+done
 # Running the build itself costs errfold nothing against the pipe a shell
 # would make: the command is cat, and each side reads the mixed log once.
 timepair -b "$(size "$log")" -t 1.02 -N "cat LOG | errfold" \

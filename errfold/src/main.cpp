@@ -13,8 +13,10 @@ using namespace errfold;
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: errfold < input > output\n"
-                                    "       errfold [--] command [argument ...]\n";
+constexpr std::string_view kUsage =
+    "usage: errfold [--format=NAME] < input > output\n"
+    "       errfold [--format=NAME] [--] command [argument ...]\n"
+    "NAME is gnu, github, gitlab or sarif; without it, one line a report\n";
 
 int print_or_fail(std::string_view text) {
     const int error = print_output(text);
@@ -22,32 +24,57 @@ int print_or_fail(std::string_view text) {
     return error == 0 ? 0 : 2;
 }
 
-int fold_input() {
+int fold_input(FormName form) {
     // Every output line is a report header again: fed its own output,
     // errfold would grow the file until the disk is full.
     if (input_is_output()) {
         print_error({"errfold: input file is output file\n"});
         return 2;
     }
-    const Result result = run(standard_input(), standard_output(), platform::fold_crlf);
+    const Result result = run(standard_input(), standard_output(), platform::fold_crlf, form);
     if (result.failure == Failure::none) return result.status;
     print_stream_error(result.failure == Failure::read, result.error);
     return 2;
 }
 
+// The form that --format=NAME or --format NAME at argv[at] asks for, `at`
+// moved past it; the default form when argv[at] is no such option, and none
+// when NAME is missing or not a form's.
+std::optional<FormName> read_form(int argc, char** argv, int& at) {
+    constexpr std::string_view kOption = "--format";
+    std::string_view word = argv[at];
+    if (word == kOption) {
+        at += 2;
+        return at <= argc ? form_named(argv[at - 1]) : std::nullopt;
+    }
+    // Compared by hand: starts_with would bring in the exception it may
+    // throw, which the program leaves out.
+    if (word.size() <= kOption.size() || std::string_view(word.data(), kOption.size()) != kOption ||
+        word[kOption.size()] != '=')
+        return FormName::folded;
+    ++at;
+    word.remove_prefix(kOption.size() + 1);
+    return form_named(word);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return fold_input();
+    if (argc < 2) return fold_input(FormName::folded);
     const std::string_view first = argv[1];
     if (first == "--help") return print_or_fail(kUsage);
     if (first == "--version")
         return print_or_fail("errfold (" PACKAGE_NAME ") " PACKAGE_VERSION "\n");
-    const int command = first == "--" ? 2 : 1;
-    // An option errfold does not know is refused before anything runs.
-    if (command >= argc || (command == 1 && first.size() > 1 && first[0] == '-')) {
+    int next = 1;
+    const auto form = read_form(argc, argv, next);
+    if (next >= argc && form) return fold_input(*form);
+    const std::string_view word = next < argc ? argv[next] : "";
+    const int command = word == "--" ? next + 1 : next;
+    // An option or a form errfold does not know is refused before anything
+    // runs.
+    if (!form || command >= argc || (command == next && word.size() > 1 && word[0] == '-')) {
         print_error({kUsage});
         return 2;
     }
-    return fold_command(argc, argv, command);
+    return fold_command(argc, argv, command, *form);
 }

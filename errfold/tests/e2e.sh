@@ -14,11 +14,15 @@ passed=0 failed=0
 
 as_written() { if [ "$platform" = windows ]; then LC_ALL=C sed -z 's/\n/\r\n/g'; else cat; fi; }
 
+usage='usage: errfold [--format=NAME] < input > output\n       errfold [--format=NAME] [--] command [argument ...]\nNAME is gnu, github, gitlab or sarif; without it, one line a report'
+sarif_opening='{"version":"2.1.0","$schema":"https://json.schemastore.org/sarif-2.1.0.json","runs":[{"tool":{"driver":{"name":"errfold","informationUri":"man:errfold(1)","semanticVersion":"'${PACKAGE_VERSION:-}'","rules":[{"id":"error","name":"BuildError","shortDescription":{"text":"An error the build reported."},"fullDescription":{"text":"An error report of the build, read from its output by errfold."},"help":{"text":"The build reported an error here; its message says what to change."},"defaultConfiguration":{"level":"error"}}]}},"columnKind":"unicodeCodePoints","results":['
 # The shorthands of the tables, then printf %b escapes.
 shorthands() {
     local s=$1 run
-    s=${s//\{T\}/usage: errfold < input > output}
+    s=${s//\{T\}/$usage}
     s=${s//\{V\}/${PACKAGE_VERSION:-}}
+    s=${s//\{S\}/$sarif_opening}
+    s=${s//\{N\}/'],"invocations":[{"executionSuccessful":true,"toolExecutionNotifications":['}
     s=${s//\{H\}/a(b(line 12, column 5) error}
     s=${s//\{R\}/a(b(line 11, column 5) error}
     s=${s//\{C1\}/x := := 3}
@@ -54,18 +58,20 @@ in_reads() {
 while IFS='|' read -r name status input output only; do
     [[ -z $name || $name == \#* ]] && continue
     [[ -n $only && $only != "$platform" ]] && continue
+    form=()
+    [[ $name == */* ]] && form=("--format=${name%%/*}")
     expand "$output" | as_written >"$tmp/want.out"
     : >"$tmp/want.err"
     if [[ $input == *'{/}'* ]]; then
         IFS=$'\1' read -ra pieces <<<"${input//'{/}'/$'\1'}"
         files=()
         for i in "${!pieces[@]}"; do files+=("$tmp/in.$i") && expand "${pieces[i]}" >"${files[i]}"; done
-        in_reads "${files[@]}" | "${run[@]}" >"$tmp/out" 2>"$tmp/err"
+        in_reads "${files[@]}" | "${run[@]}" "${form[@]}" >"$tmp/out" 2>"$tmp/err"
         verdict "$name" "${PIPESTATUS[1]}" "$status"
         continue
     fi
     expand "$input" >"$tmp/in"
-    "${run[@]}" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+    "${run[@]}" "${form[@]}" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
     verdict "$name" $? "$status"
 done <"$(dirname "$0")/cases.txt"
 
@@ -178,6 +184,25 @@ if [ "$platform" = posix ]; then
         verdict "ctrl-c-from-a-terminal${setsid:+-to-a-session-of-its-own}" "${PIPESTATUS[1]}" 1
     done
 
+    # A JSON form's document is whole after an interrupt as after the end of
+    # the input: the same bytes as the pipe form writes for what was read.
+    printf 'x\n%s\n%s\n%s\n' "$(expand '{H}')" "$(expand '{C1}')" "$(expand '{C2}')" |
+        "${run[@]}" --format=sarif >"$tmp/want.out"
+    for signal in TERM:143 -INT:'signal 2'; do
+        : >"$tmp/out"
+        set -m
+        status_of "${run[@]}" --format=sarif sh -c 'printf "x\n%s\n%s\n%s\n" "$@"; exec sleep 30' sh \
+            "$(expand '{H}')" "$(expand '{C1}')" "$(expand '{C2}')" \
+            3>"$tmp/status" 4>"$tmp/pid" >"$tmp/out" 2>"$tmp/err" &
+        job=$!
+        set +m
+        for _ in $(seq 200); do grep -q ruleId "$tmp/out" && break; sleep 0.05; done
+        if [[ $signal == -* ]]; then kill -INT -- "-$job"; else kill -TERM "$(cat "$tmp/pid")"; fi
+        wait "$job"
+        emulator_said
+        verdict "sarif-closed-after-SIG${signal%%:*}" "$(cat "$tmp/status")" "${signal#*:}"
+    done
+
     # A failed write ends errfold's reading: the command meets a closed
     # pipe, and errfold reports once it has ended.
     expand '{H}\n{C1}\n{C2}\n' >"$tmp/in"
@@ -226,13 +251,15 @@ reason=$([ "$platform" = windows ] && echo 'Invalid argument' || echo 'Is a dire
 printf 'errfold: read error: %s\n' "$reason" | as_written >"$tmp/want.err"
 "${run[@]}" <"$tmp" >"$tmp/out" 2>"$tmp/err"
 verdict directory-input $? 2
+"${run[@]}" --format=sarif </dev/null >"$tmp/want.out"
+"${run[@]}" --format=sarif <"$tmp" >"$tmp/out" 2>"$tmp/err"
+verdict sarif-closed-after-read-error $? 2
 
 # Shell mistakes. An unknown option is refused before anything is read, so
 # the input is still all there for the next reader.
 expand '{H}\n{C1}\n{C2}\n' >"$tmp/in"
 cp "$tmp/in" "$tmp/want.out"
-printf 'usage: errfold < input > output\n       errfold [--] command [argument ...]\n' |
-    as_written >"$tmp/want.err"
+printf '%b\n' "$usage" | as_written >"$tmp/want.err"
 for operand in -x --; do
     { "${run[@]}" "$operand" 2>"$tmp/err"; status=$?; cat; } <"$tmp/in" >"$tmp/out"
     verdict "operand '$operand'" $status 2

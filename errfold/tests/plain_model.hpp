@@ -9,6 +9,7 @@ namespace errfold {
 struct PlainResult {
     std::string out;
     int status = 0;
+    std::size_t reports = 0; // headers found, also those the end cut short
 };
 
 // The filter written as plainly as possible: one character at a time, the way
@@ -34,6 +35,7 @@ inline PlainResult plain_model(const std::string& in) {
             f.status = 1;
             continue;
         }
+        ++f.reports;
         if (const auto r = rewrite_header(line))
             f.out.append(r->prefix).append(std::to_string(r->line_number)).append(r->tail);
         else

@@ -21,12 +21,20 @@
 #              npm's @rushstack/problem-matcher (installed globally); and the
 #              page's VS Code task, run as VS Code runs it, read with
 #              node's own RegExp
-# Usage: readers.sh vim|nvim|emacs|matcher PROGRAM EDITORS_DIR [RUNNER...];
+#   gnu-vim, gnu-nvim, gnu-emacs: the same with no file of errfold's, the
+#              page's :set makeprg and M-x compile lines for --format=gnu
+# The other forms go to their own consumers on the log's headers and on
+# names and words that need encoding (see each below): github (npm's
+# @actions/core), sarif (npm's @microsoft/sarif-multitool), gitlab (node).
+# Usage: readers.sh vim|nvim|emacs|matcher|gnu-vim|gnu-nvim|gnu-emacs|github|sarif|gitlab
+#        PROGRAM EDITORS_DIR [RUNNER...];
 # RUNNER (an emulator, for instance) is put in front of PROGRAM.
 # Exits 77, skipped, when the reader is not installed; under CI that fails.
 set -u
 reader=$1 program=$2 editors=$3
 shift 3
+form=
+case $reader in gnu-*) form=gnu reader=${reader#gnu-} ;; esac
 here=$(cd "$(dirname "$0")" && pwd)
 readme=$here/../../docs/editors.md
 tmp=$(mktemp -d)
@@ -39,12 +47,23 @@ missing() {
 }
 case $reader in
 vim | nvim | emacs) command -v "$reader" >/dev/null || missing "$reader" ;;
+gitlab) command -v node >/dev/null || missing node ;;
+sarif)
+    command -v node >/dev/null || missing node
+    validator=$(npm root -g 2>/dev/null)/@microsoft/sarif-multitool/node_modules/@microsoft/sarif-multitool-linux/Sarif.Multitool
+    [ -x "$validator" ] || missing "npm's @microsoft/sarif-multitool"
+    ;;
+github)
+    command -v node >/dev/null || missing node
+    core=$(npm root -g 2>/dev/null)/@actions/core/lib/core.js
+    [ -f "$core" ] || missing "npm's @actions/core"
+    ;;
 matcher)
     command -v node >/dev/null || missing node
     export NODE_PATH && NODE_PATH=$(npm root -g 2>/dev/null)
     node -e "require('@rushstack/problem-matcher')" 2>/dev/null || missing "npm's @rushstack/problem-matcher"
     ;;
-*) echo "usage: readers.sh vim|nvim|emacs|matcher PROGRAM EDITORS_DIR [RUNNER...]" >&2; exit 2 ;;
+*) echo "usage: readers.sh vim|nvim|emacs|matcher|gnu-vim|gnu-nvim|gnu-emacs|github|sarif|gitlab PROGRAM EDITORS_DIR [RUNNER...]" >&2; exit 2 ;;
 esac
 
 # errfold is found on PATH, as a user's shell finds it (with a runner, a
@@ -58,6 +77,124 @@ else
     chmod +x "$tmp/bin/errfold"
 fi
 export PATH=$tmp/bin:$PATH
+
+# The headers of places.txt, and file names and words that each form must
+# encode, each with two continuation lines: TABLE holds the headers with
+# their places, LOG the log.
+log_of_places() { # TABLE LOG
+    {
+        grep -v '^#' "$here/places.txt"
+        printf '%s\n' 'a:b,c%d.src(f(line 3, column 2) error: 100%, sure: yes|a:b,c%d.src|2|2' \
+            $'x\xe9 y.src(f(line 9, column 1) error: chyba \x9a\x81\x01|x\xe9 y.src|8|1' \
+            '/usr/src/a b.src(f(line 4, column 1) error: "quoted" \\|/usr/src/a b.src|3|1' \
+            'line 4, column 1 error: no file|||'
+    } >"$1"
+    while IFS='|' read -r header _; do
+        printf '%s\r\n%s\n%s\n' "$header" $'50% of\r:,\t' 'did you mean b?'
+    done <"$1" >"$2"
+}
+
+# --format=gitlab: strict UTF-8 and JSON, every field GitLab requires, the
+# table's places, and fingerprints unique within the report (each report
+# comes twice) and the same in a second run.
+if [ "$reader" = gitlab ]; then
+    log_of_places "$tmp/table" "$tmp/log"
+    cat "$tmp/log" "$tmp/log" | errfold --format=gitlab >"$tmp/1.json"
+    cat "$tmp/log" "$tmp/log" | errfold --format=gitlab >"$tmp/2.json"
+    node - "$tmp/table" "$tmp/1.json" "$tmp/2.json" <<'JS' || { echo "0 passed, 1 failed"; exit 1; }
+const fs = require('fs');
+const [table, first, second] = process.argv.slice(2);
+const read = (file) => JSON.parse(new TextDecoder('utf-8', { fatal: true }).decode(fs.readFileSync(file)));
+const entries = read(first);
+const fail = (why) => { console.log(`gitlab: ${why}`); process.exit(1); };
+const severities = ['info', 'minor', 'major', 'critical', 'blocker'];
+for (const e of entries) {
+  if (typeof e.description !== 'string' || typeof e.check_name !== 'string' ||
+      typeof e.fingerprint !== 'string' || !severities.includes(e.severity) ||
+      typeof e.location?.path !== 'string' || !Number.isInteger(e.location?.lines?.begin) ||
+      e.location.lines.begin < 1)
+    fail(`an entry lacks a required field: ${JSON.stringify(e)}`);
+}
+const rows = fs.readFileSync(table, 'latin1').split('\n').filter(Boolean).map((row) => row.split('|'));
+// é, 0xE9 in the table's file name, is the same letter in Windows-1250.
+const want = rows.concat(rows).map(([, file, line]) => (file ? `${file}|${line}` : '-'));
+const got = entries.map((e, i) => (want[i] === '-' ? '-' :
+  `${e.location.path}|${e.location.lines.begin}`));
+if (JSON.stringify(got) !== JSON.stringify(want)) fail(`places differ:\n${want.join('\n')}\n--\n${got.join('\n')}`);
+const prints = entries.map((e) => e.fingerprint);
+if (new Set(prints).size !== prints.length) fail('a fingerprint comes twice');
+if (JSON.stringify(read(second).map((e) => e.fingerprint)) !== JSON.stringify(prints)) fail('fingerprints change between runs');
+console.log(`gitlab: ${entries.length} entries with every required field at their places, fingerprints unique and stable\n1 passed, 0 failed`);
+JS
+    exit 0
+fi
+
+# --format=sarif: the validator's SARIF and GitHub rules find nothing to say
+# (it takes a relative path; a leading / would be a switch to it), and each
+# result lies at the table's place, in order; a report without one is a
+# notification.
+if [ "$reader" = sarif ]; then
+    log_of_places "$tmp/table" "$tmp/log"
+    cd "$tmp" && errfold --format=sarif <log >log.sarif
+    # Without ICU, which a minimal system lacks, .NET needs to be told so.
+    DOTNET_SYSTEM_GLOBALIZATION_INVARIANT=1 "$validator" validate --rule-kind "Sarif;Gh" log.sarif >said 2>&1
+    if grep -E ': (error|warning) ' said || ! grep -q '^Analysis completed successfully' said; then
+        cat said && echo "0 passed, 1 failed" && exit 1
+    fi
+    node - table log.sarif <<'JS' || { echo "0 passed, 1 failed"; exit 1; }
+const fs = require('fs');
+const [table, log] = process.argv.slice(2);
+const run = JSON.parse(fs.readFileSync(log, 'utf8')).runs[0];
+// The file's bytes, one character each, as the table is read.
+const bytes = (uri) => uri.replace(/^file:\/\/(\/(?=.:))?/, '')
+  .replace(/%([0-9A-F]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
+const got = run.results.map(({ locations: [{ physicalLocation: p }] }) =>
+  `${bytes(p.artifactLocation.uri)}|${p.region.startLine}|${p.region.startColumn}`);
+const want = fs.readFileSync(table, 'latin1').split('\n').filter((row) => row && !row.endsWith('|||'))
+  .map((row) => row.split('|').slice(1).join('|').replace(/\\/g, '/'));
+const notes = run.invocations[0].toolExecutionNotifications.length;
+const rows = fs.readFileSync(table, 'latin1').split('\n').filter(Boolean).length;
+if (JSON.stringify(got) !== JSON.stringify(want) || got.length + notes !== rows) {
+  console.log('sarif: places differ (want, got):\n' + want.join('\n') + '\n--\n' + got.join('\n'));
+  process.exit(1);
+}
+console.log(`sarif: valid for SARIF and GitHub, ${got.length} results at their places, ${notes} notifications\n1 passed, 0 failed`);
+JS
+    exit 0
+fi
+
+# --format=github: each line as the Actions toolkit writes the same report
+# with core.error(), byte for byte, on the headers of places.txt and on
+# file names and words the encoding must take care of. The place is the
+# table's; the message the header's words after it, less "error:", then
+# each continuation line.
+if [ "$reader" = github ]; then
+    log_of_places "$tmp/table" "$tmp/log"
+    errfold --format=github <"$tmp/log" >"$tmp/got"
+    echo "status $?" >>"$tmp/got"
+    node --input-type=module - "$core" "$tmp/table" "$tmp/got" <<'JS'
+import fs from 'fs';
+import { pathToFileURL } from 'url';
+const [core, table, got] = process.argv.slice(2);
+const { error } = await import(pathToFileURL(core));
+let written = '';
+process.stdout.write = (text) => { written += text; return true; };
+for (const row of fs.readFileSync(table, 'latin1').split('\n').filter(Boolean)) {
+  const [header, file, line, column] = row.split('|');
+  const words = file ? header.replace(/^[^)]*\)\s*(?:error(?::\s*|$))?/, '') : header;
+  error(`${words}\n50% of\r:,\t\ndid you mean b?`,
+    file ? { file, startLine: Number(line), startColumn: Number(column) } : {});
+}
+const want = Buffer.from(written + 'status 0\n', 'latin1');
+const ok = want.equals(fs.readFileSync(got));
+if (!ok) fs.writeFileSync(got + '.want', want);
+process.stderr.write(ok ? `github: ${want.toString().split('\n').length - 2} reports as @actions/core writes them\n1 passed, 0 failed\n` : 'github: errfold and @actions/core differ\n');
+process.exitCode = ok ? 0 : 1;
+JS
+    status=$?
+    [ $status = 0 ] || { diff "$tmp/got.want" "$tmp/got" | cat -A | head -20; echo "0 passed, 1 failed"; }
+    exit $status
+fi
 
 # The log build runs in log/work, so that ../ leads somewhere. Each want
 # file is the status, then one entry a report: FILE|LINE|COLUMN, or -
@@ -102,24 +239,29 @@ read_build() { # CASE: runs the reader in the case's folder, writes CASE.got
         # build runs with the default, tee, whose status is always 0.
         local compiler shellpipe='set shellpipe=>%s\ 2>&1' editor=(vim)
         compiler=$(sed -n 's/^:\(compiler.*\)/\1/p' "$readme" | head -n 1)
+        [ "$form" = gnu ] && compiler=$(sed -n 's/^:\(set makeprg=errfold\\ --format=gnu.*\)/\1/p' "$readme")
         [ "$reader" = nvim ] && editor=(nvim --headless)
         [ "$case" = log ] && shellpipe='set shellpipe&'
         "${editor[@]}" -N -u NONE -i NONE -n -es -c "let &rtp = '$editors,' . &rtp" -c "$compiler" \
             -c "$shellpipe" -c 'silent make' \
-            -c "call writefile(['status ' . v:shell_error] + map(getqflist(), {_, e -> e.valid ? bufname(e.bufnr) . '|' . e.lnum . '|' . e.col : e.text =~# '^\\(errfold\\|make\\): ' ? 'text:' . e.text : '-'}), '$got')" \
+            -c "call writefile(['status ' . v:shell_error] + map(getqflist(), {_, e -> e.valid ? bufname(e.bufnr) . '|' . e.lnum . '|' . e.col : e.text =~# '^\\(errfold\\|make\\): \\(error: \\)\\@!' ? 'text:' . e.text : '-'}), '$got')" \
             -c 'qa!' </dev/null >/dev/null 2>&1
         ;;
     emacs)
         # Errors only: a line without a place is no error to compilation mode.
         grep -v '^-$' "$tmp/$case.want" >"$tmp/want" && mv "$tmp/want" "$tmp/$case.want"
-        GOT=$got emacs -Q --batch -L "$editors" --eval "$(
+        local command=
+        [ "$form" = gnu ] && command=$(sed -n 's/^M-x compile RET \(errfold --format=gnu .*\) RET$/\1/p' "$readme")
+        GOT=$got COMMAND=$command emacs -Q --batch -L "$editors" --eval "$(
             cat <<'EL'
 (progn
-  (require 'errfold)
-  (let ((root default-directory) verdict)
+  (let ((root default-directory) (command (getenv "COMMAND")) verdict)
     (add-hook 'compilation-finish-functions (lambda (_ message) (setq verdict message)))
     ;; The prompt is answered with an empty line, as RET RET does.
-    (call-interactively 'errfold-compile)
+    (if (< 0 (length command))
+        (compile command)
+      (require 'errfold)
+      (call-interactively 'errfold-compile))
     (while (not verdict)
       (accept-process-output nil 0.05))
     (setq standard-output (get-buffer-create "got"))
@@ -130,7 +272,8 @@ read_build() { # CASE: runs the reader in the case's folder, writes CASE.got
     (with-current-buffer "*compilation*"
       (goto-char (point-min))
       (while (re-search-forward "^\\(errfold\\|make\\): .*" nil t)
-        (princ (format "text:%s\n" (match-string 0)))))
+        (unless (string-prefix-p "errfold: error: " (match-string 0))
+          (princ (format "text:%s\n" (match-string 0))))))
     (condition-case nil
         (while t
           (next-error)

@@ -26,21 +26,39 @@ class Output {
     // exact copy of a short line.
     void put_input(std::string_view bytes) {
         if (error_ != 0 || bytes.size() > kCapacity - used_) {
-            put_exactly(bytes);
+            put(bytes);
             return;
         }
         for (std::size_t i = 0; i < bytes.size(); i += kOverread)
             std::memcpy(block_ + used_ + i, bytes.data() + i, kOverread);
         used_ += bytes.size();
     }
+    // Appends an exact copy, sending what is pending first when the block
+    // is full. Inline, so that a short constant is copied in place.
+    void put(std::string_view bytes) {
+        if (error_ == 0 && bytes.size() <= kCapacity - used_) {
+            std::memcpy(block_ + used_, bytes.data(), bytes.size());
+            used_ += bytes.size();
+            return;
+        }
+        put_past_room(bytes);
+    }
+    // Room for `size` (at most kCapacity) bytes behind what is pending, for
+    // text made in place; commit() then takes the first `used` of them.
+    char* room(std::size_t size) {
+        if (size > kCapacity - used_) flush();
+        return block_ + used_;
+    }
+    void commit(std::size_t used) {
+        if (error_ == 0) used_ += used;
+    }
     // Sends what is pending; false once any write has failed.
     bool flush();
     int error() const { return error_; }
 
   private:
-    // Appends an exact copy, sending what is pending first when the block
-    // is full.
-    void put_exactly(std::string_view bytes);
+    // put() when the block has no room for the bytes, or a write failed.
+    void put_past_room(std::string_view bytes);
 
     ByteSink& sink_;
     char* block_;

@@ -77,21 +77,6 @@ std::string_view Tail::unfinished() const {
 
 namespace {
 
-// Whether anything reached standard output: a report, or the start of one.
-class WatchedSink final : public ByteSink {
-  public:
-    explicit WatchedSink(ByteSink& sink) : sink_(sink) {}
-    int write(std::span<const char> bytes) override {
-        wrote = wrote || !bytes.empty();
-        return sink_.write(bytes);
-    }
-    int finish() override { return sink_.finish(); }
-    bool wrote = false;
-
-  private:
-    ByteSink& sink_;
-};
-
 struct Number {
     char digits[16];
     std::string_view text;
@@ -229,7 +214,7 @@ void tell_failure(std::string_view name, const process::End& end, const Tail& ta
 
 } // namespace
 
-int fold_command(int argc, char** argv, int first) {
+int fold_command(int argc, char** argv, int first, FormName form) {
     const char* const name = argv[first];
     const process::Start started = process::start(argc, argv, first);
     if (started.failure != process::StartFailure::none) return not_started(name, started, argv);
@@ -238,8 +223,7 @@ int fold_command(int argc, char** argv, int first) {
     Tail tail(process::output());
     UnfinishedLine unfinished(tail);
     process::tell_pauses(unfinished);
-    WatchedSink out(standard_output());
-    const Result result = run(tail, out, platform::fold_crlf);
+    const Result result = run(tail, standard_output(), platform::fold_crlf, form);
     process::stop_reading();
     const process::End end = process::wait();
     unfinished.end();
@@ -248,7 +232,7 @@ int fold_command(int argc, char** argv, int first) {
         print_stream_error(result.failure == Failure::read, result.error);
         return 125;
     }
-    if ((end.signal != 0 || end.status != 0) && !out.wrote)
+    if ((end.signal != 0 || end.status != 0) && !result.reported)
         tell_failure(Shown(name).text, end, tail);
     if (end.signal == 0) return end.status;
     process::end_by(end.signal);

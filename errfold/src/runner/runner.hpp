@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/form.hpp"
 #include "streams/io.hpp"
 
 #include <cstddef>
@@ -49,7 +50,7 @@ class Tail final : public ByteSource {
 };
 
 // Runs the command argv[first...], folds what it writes to standard output,
-// and returns errfold's exit status.
-int fold_command(int argc, char** argv, int first);
+// in `form`, and returns errfold's exit status.
+int fold_command(int argc, char** argv, int first, FormName form);
 
 } // namespace errfold

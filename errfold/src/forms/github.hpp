@@ -1,0 +1,25 @@
+#pragma once
+
+#include "forms/output.hpp"
+#include "forms/whole_report.hpp"
+
+namespace errfold {
+
+// One workflow command a report, which the GitHub Actions runner turns into
+// an annotation with no matcher registered:
+// "::error file=FILE,line=LINE,col=COLUMN::MESSAGE%0ACONTINUATION%0A...",
+// each part encoded as the Actions toolkit encodes it. A report without a
+// place has no properties and its whole header as the message.
+class GithubWriter final : public ReportWriter {
+  public:
+    explicit GithubWriter(Output& out) : out_(out) {}
+    void write(const Report& report) override;
+
+  private:
+    // `text` with "%", CR and LF as %25, %0D and %0A, and in a property also
+    // ":" and "," as %3A and %2C.
+    void put_encoded(std::string_view text, bool property);
+    Output& out_;
+};
+
+} // namespace errfold
