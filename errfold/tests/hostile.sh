@@ -105,6 +105,13 @@ start-read-interrupted|-e trace=read -e inject=read:error=EINTR:when={N}|no-such
 reads-slow-to-return|-e trace=read -e inject=read:delay_exit=300000|sh -c 'printf "%s\nx\ny" "$0"; sleep 0.5; echo; (sleep 1; echo "$0") & exit 3' 'a(b(line 2, column 1) error'|3|a(b(line 1, column 1) error x - y\n|
 EOF
 
+    # Nine descriptors are enough: the standard ones and three pipes.
+    (for fd in $(ls "/proc/$BASHPID/fd"); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done
+        ulimit -n 9 && exec "$program" sh -c 'printf "%s\nx\ny\n" "$0"; exit 3' 'a(b(line 2, column 1) error') \
+        >"$tmp/out" 2>"$tmp/err"
+    check few-descriptors-status [ $? = 3 ]
+    check few-descriptors-output [ "$(cat "$tmp/out" "$tmp/err")" = 'a(b(line 1, column 1) error x - y' ]
+
     # A command that closes its output and runs on: errfold waits for it
     # without a read or a poll of its own, where a spin would make thousands.
     strace -o "$tmp/calls" -e trace=read,poll,ppoll "$program" sh -c 'exec >&- 2>&-; sleep 1'
