@@ -5,6 +5,7 @@
 # instance) is put in front of PROGRAM. A Windows build writes through
 # text-mode streams, so every LF it writes leaves as CR LF.
 set -u
+. "$(dirname "$0")/../../cmake/wine-crash.sh" "$0" "$@"
 program=$1 platform=$2
 shift 2
 run=("$@" "$program")
@@ -36,11 +37,13 @@ shorthands() {
 expand() { printf '%b' "$(shorthands "$1")"; }
 
 verdict() { # NAME STATUS WANT_STATUS
+    judged "$1" || return 0
     local ok=1
     [ "$2" = "$3" ] || { echo "  status $2, want $3"; ok=0; }
     cmp -s "$tmp/out" "$tmp/want.out" || { echo "  stdout differs:"; od -c "$tmp/out" | head -5; ok=0; }
     cmp -s "$tmp/err" "$tmp/want.err" || { echo "  stderr differs:"; cat "$tmp/err"; ok=0; }
-    if [ $ok = 1 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL $1"; fi
+    if [ $ok = 1 ]; then passed=$((passed + 1)); return; fi
+    wine_crashed "$1" "$tmp/out" "$tmp/err" errfold show-args || { failed=$((failed + 1)); echo "FAIL $1"; }
 }
 
 # Writes the files named, each in one write into the pipe on standard output
@@ -302,4 +305,5 @@ if [ "$platform" = posix ]; then
 fi
 
 echo "errfold end-to-end ($platform): $passed passed, $failed failed"
+[ "$failed" = 0 ] && retry_where_wine_crashed
 [ "$failed" = 0 ]

@@ -5,6 +5,7 @@
 # is the one the program writes its messages in, VERSION the one it is built
 # as; RUNNER (an emulator, for instance) is put in front of PROGRAM, which
 # must be an absolute path.
+. "$(dirname "$0")/../../cmake/wine-crash.sh" "$0" "$@"
 set -u
 encoding=$1 program=$2 version=$3 platform=$4
 shift 4
@@ -45,11 +46,14 @@ want() { if [ "$1" = - ]; then : >"$tmp/want"; else { as_written <"$1"; printf '
 
 # verdict NAME STATUS WANT_STATUS MESSAGE judges the run that just ended.
 verdict() {
+    judged "$1" || return 0
     local ok=1
     [ "$2" = "$3" ] || { echo "  status $2, want $3"; ok=0; }
     cmp -s "$work/out" "$tmp/want" || { echo "  stdout differs"; ok=0; }
     cmp -s "$work/err" "$tmp/$4" || { echo "  stderr differs:"; od -c "$work/err" | head -3; ok=0; }
-    if [ $ok = 1 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL $1"; fi
+    if [ $ok = 1 ]; then passed=$((passed + 1)); return; fi
+    wine_crashed "$1" "$work/out" "$work/err" "$(basename "$program" .exe)" ||
+        { failed=$((failed + 1)); echo "FAIL $1"; }
 }
 
 # feed NAME STATUS INPUT MAP MESSAGE: INPUT is a printf %b string.
@@ -220,4 +224,5 @@ fresh && printf '{abc} rest' >in && truncate -s $gib3 in && want mapy/abc.map
 verdict rest-unread-3gib $status 0 none
 
 echo "vestorkal end-to-end ($platform, $encoding): $passed passed, $failed failed"
+[ "$failed" = 0 ] && retry_where_wine_crashed
 [ "$failed" = 0 ]

@@ -22,6 +22,7 @@ check() { # NAME CONDITION...
     if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAIL $name"; fi
 }
 missing=$'VesTorkal...Neexistuj\xc3\xadc\xc3\xad mapa.'
+wrong_name=$'Vestorkal...Chybn\xc4\x9b zadan\xc3\xa9 jm\xc3\xa9no mapy.'
 write_error=$'VesTorkal...Chyba p\xc5\x99i z\xc3\xa1pisu v\xc3\xbdstupu.'
 
 if [ $# = 0 ]; then
@@ -44,30 +45,42 @@ status=$?
 check closed-stdout [ $status = 1 ] && check closed-stdout-message [ "$(cat err)" = "$write_error" ]
 
 # System calls made to fail by strace, one call each, as a system may fail
-# them: a close of standard output that reports a lost write, or that a
-# signal interrupted (on Linux the file is closed all the same, and nothing
-# is lost), and a write that moves nothing, as on a full device. The loader
-# of a shared build, or an emulator, makes calls of its own before the
-# program's, so a first traced run counts the calls up to the program's
-# first, and only that one is made to fail. The map goes out by sendfile;
-# the program's first write is the end marker.
-# SYSCALL|THE PROGRAM'S FIRST|FAULT|STATUS|STDOUT|STDERR
-while IFS='|' read -r call first fault want_status want_out want_err; do
-    printf '{abc}' | strace -o calls -e trace="$call" "${run[@]}" >out 2>err
-    nth=$(awk -v call="$call(" -v first="$first" \
-        'index($0, call) == 1 { n++ } index($0, first) == 1 { print n; exit }' calls)
-    check "$call-traced" [ -n "$nth" ]
-    printf '{abc}' | strace -o /dev/null -e trace="$call" -e inject="$call:$fault:when=${nth:-1}" \
-        "${run[@]}" >out 2>err
+# them: a read of the reference, a close of standard output that reports a
+# lost write, or that a signal interrupted (on Linux the file is closed all
+# the same, and nothing is lost), a write that moves nothing, as on a full
+# device, to a file and to a pipe, and an interrupted sendfile, which goes on
+# and ends. The loader of a shared build, or an emulator, makes calls of its
+# own before the program's, so a first traced run counts the calls up to the
+# program's first, and only that one is made to fail. A 32-bit program may
+# make the call under its 64-bit name (sendfile64). The map goes out by
+# sendfile; the program's first write is the end marker.
+# SYSCALL|THE PROGRAM'S FIRST|FAULT|STATUS|STDOUT|STDERR[|pipe]
+traced() { # STRACE_OPTION...: the program under strace, output into out or, for pipe, through one
+    if [ "$into" = pipe ]; then
+        printf '{abc}' | timeout 20 strace "$@" "${run[@]}" 2>err | cat >out
+        return "${PIPESTATUS[1]}"
+    fi
+    printf '{abc}' | timeout 20 strace "$@" "${run[@]}" >out 2>err
+}
+while IFS='|' read -r call first fault want_status want_out want_err into; do
+    calls="/^$call(64)?\$" name=$call-$fault${into:+-$into}
+    traced -o calls -e trace="$calls"
+    nth=$(awk -v call="$call" -v first="$first" '{ sub("^" call "64\\(", call "(") }
+        index($0, call "(") == 1 { n++ } index($0, first) == 1 { print n; exit }' calls)
+    check "$name-traced" [ -n "$nth" ]
+    traced -o /dev/null -e trace="$calls" -e inject="$calls:$fault:when=${nth:-1}"
     status=$?
     printf %b "$want_out" >want
-    check "$call-$fault-status" [ $status = "$want_status" ]
-    check "$call-$fault-output" cmp -s out want
-    check "$call-$fault-message" [ "$(cat err)" = "$want_err" ]
+    check "$name-status" [ $status = "$want_status" ]
+    check "$name-output" cmp -s out want
+    check "$name-message" [ "$(cat err)" = "$want_err" ]
 done <<EOF
+read|read(0,|error=EIO|1||$wrong_name
 close|close(1)|error=EIO|1|map\\n\\377|$write_error
 close|close(1)|error=EINTR|0|map\\n\\377|
 write|write(1,|retval=0|1|map\\n|$write_error
+write|write(1,|retval=0|1|map\\n|$write_error|pipe
+sendfile|sendfile(1,|error=EINTR|0|map\\n\\377|
 EOF
 
 printf '{dangling}' | "${run[@]}" >out 2>err
