@@ -4,9 +4,9 @@
 // valid UTF-8 with an entry a report in the others.
 
 #include "filter/errfold.hpp"
+#include "filter/vector/search.hpp"
 #include "memory_io.hpp"
 #include "plain_model.hpp"
-#include "filter/vector/search.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -45,7 +45,8 @@ void require(bool holds, const char* what) {
 
 std::size_t count(std::string_view text, std::string_view piece) {
     std::size_t n = 0;
-    for (std::size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, at + 1))
+    for (std::size_t at = text.find(piece); at != std::string_view::npos;
+         at = text.find(piece, at + 1))
         ++n;
     return n;
 }
@@ -59,7 +60,8 @@ class Json {
 
   private:
     void space() {
-        while (at_ < text_.size() && std::strchr(" \t\n\r", text_[at_]) != nullptr && text_[at_] != 0)
+        while (at_ < text_.size() && std::strchr(" \t\n\r", text_[at_]) != nullptr &&
+               text_[at_] != 0)
             ++at_;
     }
     bool take(char c) {
@@ -107,7 +109,8 @@ class Json {
                 const char e = text_[at_++];
                 if (e == 'u') {
                     for (int i = 0; i < 4; ++i, ++at_)
-                        if (at_ >= text_.size() || !std::isxdigit(static_cast<unsigned char>(text_[at_])))
+                        if (at_ >= text_.size() ||
+                            !std::isxdigit(static_cast<unsigned char>(text_[at_])))
                             return false;
                 } else if (std::strchr("\"\\/bfnrt", e) == nullptr || e == 0) {
                     return false;
@@ -121,7 +124,8 @@ class Json {
     // The rest of a UTF-8 sequence whose lead byte was `lead`.
     bool utf8(unsigned char lead) {
         const int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-        if (lead < 0xC2 || lead > 0xF4 || text_.size() - at_ < static_cast<std::size_t>(more)) return false;
+        if (lead < 0xC2 || lead > 0xF4 || text_.size() - at_ < static_cast<std::size_t>(more))
+            return false;
         std::uint32_t point = lead & (0x3F >> more);
         for (int i = 0; i < more; ++i) {
             const auto c = static_cast<unsigned char>(text_[at_++]);
@@ -149,7 +153,8 @@ void check_forms(std::string_view input, std::size_t step, std::size_t reports) 
     require(count(gitlab, "\"check_name\":") == reports, "gitlab: not an entry a report");
     const auto sarif = fold(input, step, FormName::sarif).out;
     require(Json(sarif).whole(), "sarif: not JSON in UTF-8");
-    require(count(sarif, "{\"ruleId\":") + count(sarif, "{\"level\":\"error\",\"message\":") == reports,
+    require(count(sarif, "{\"ruleId\":") + count(sarif, "{\"level\":\"error\",\"message\":") ==
+                reports,
             "sarif: not a result or a notification a report");
 }
 

@@ -3,8 +3,8 @@
 // it runs the build itself and ends with the build's own status.
 
 #include "filter/errfold.hpp"
-#include "streams/platform.hpp"
 #include "runner/runner.hpp"
+#include "streams/platform.hpp"
 #include "streams/standard_streams.hpp"
 
 #include <string_view>

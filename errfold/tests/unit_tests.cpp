@@ -1,9 +1,9 @@
 #include "filter/errfold.hpp"
 #include "filter/line_reader.hpp"
-#include "memory_io.hpp"
-#include "forms/output.hpp"
-#include "plain_model.hpp"
 #include "filter/vector/search.hpp"
+#include "forms/output.hpp"
+#include "memory_io.hpp"
+#include "plain_model.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,8 +11,7 @@ namespace {
 
 // Reads until the end of input, the first failed read or the first failed
 // write, handing `form` each report group's lines as they come.
-template <Form F>
-int fold_reports(LineReader& in, F& form, const Output& out, bool& reported) {
+template <Form F> int fold_reports(LineReader& in, F& form, const Output& out, bool& reported) {
     int status = 0;
     while (out.error() == 0) {
         if (in.skip_lines_without_word()) status = 1;

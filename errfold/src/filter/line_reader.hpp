@@ -1,8 +1,8 @@
 #pragma once
 
-#include "streams/io.hpp"
-#include "forms/output.hpp"
 #include "filter/vector/search.hpp"
+#include "forms/output.hpp"
+#include "streams/io.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -44,9 +44,7 @@ class FoldedForm {
     static constexpr std::string_view kDash{kSeparators, 3};
 
     // Everything but the last character, normally the newline.
-    static std::string_view chop(std::string_view line) {
-        return {line.data(), line.size() - 1};
-    }
+    static std::string_view chop(std::string_view line) { return {line.data(), line.size() - 1}; }
 
     Output& out_;
 };

@@ -23,16 +23,22 @@ class ChosenForm {
     }
 
     void header(std::string_view line, HeaderKind kind, const HeaderRewrite& rewrite) {
-        if (whole_) [[unlikely]] whole_->header(line, kind, rewrite);
-        else folded_.header(line, kind, rewrite);
+        if (whole_) [[unlikely]]
+            whole_->header(line, kind, rewrite);
+        else
+            folded_.header(line, kind, rewrite);
     }
     void first_continuation(std::string_view line) {
-        if (whole_) [[unlikely]] whole_->first_continuation(line);
-        else folded_.first_continuation(line);
+        if (whole_) [[unlikely]]
+            whole_->first_continuation(line);
+        else
+            folded_.first_continuation(line);
     }
     void second_continuation(std::string_view line) {
-        if (whole_) [[unlikely]] whole_->second_continuation(line);
-        else folded_.second_continuation(line);
+        if (whole_) [[unlikely]]
+            whole_->second_continuation(line);
+        else
+            folded_.second_continuation(line);
     }
     void close() {
         if (whole_) whole_->close();
@@ -45,8 +51,7 @@ class ChosenForm {
 
 // Calls fold(form) with the form called `name`, writing to `out`, and closes
 // the form after it; returns what fold returns.
-template <class Fold>
-int with_form(FormName name, Output& out, Fold fold) {
+template <class Fold> int with_form(FormName name, Output& out, Fold fold) {
     GnuWriter gnu(out);
     GithubWriter github(out);
     GitlabWriter gitlab(out);

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-
 namespace errfold {
 
 void GithubWriter::put_encoded(std::string_view text, bool property) {

@@ -5,7 +5,8 @@
 namespace errfold {
 
 void GnuWriter::put_text(std::string_view text) {
-    for (const char* cr; (cr = static_cast<const char*>(std::memchr(text.data(), '\r', text.size())));) {
+    for (const char* cr;
+         (cr = static_cast<const char*>(std::memchr(text.data(), '\r', text.size())));) {
         const std::size_t before = static_cast<std::size_t>(cr - text.data());
         out_.put({text.data(), before});
         out_.put(" ");

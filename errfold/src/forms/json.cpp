@@ -41,12 +41,12 @@ std::size_t utf8_length(const unsigned char* at, const unsigned char* end) {
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        if (lead == 0xE0) low = 0xA0;        // no overlong forms
-        if (lead == 0xED) high = 0x9F;       // no surrogates
+        if (lead == 0xE0) low = 0xA0;  // no overlong forms
+        if (lead == 0xED) high = 0x9F; // no surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;
-        if (lead == 0xF0) low = 0x90;        // no overlong forms
-        if (lead == 0xF4) high = 0x8F;       // nothing past U+10FFFF
+        if (lead == 0xF0) low = 0x90;  // no overlong forms
+        if (lead == 0xF4) high = 0x8F; // nothing past U+10FFFF
     } else {
         return 0;
     }
@@ -60,7 +60,9 @@ std::size_t utf8_length(const unsigned char* at, const unsigned char* end) {
 
 std::size_t escape_json(std::string_view text, char* to) {
     constexpr char kHex[] = "0123456789abcdef";
-    const auto needs = [](unsigned char c) { return c < 0x20 || c >= 0x80 || c == '"' || c == '\\'; };
+    const auto needs = [](unsigned char c) {
+        return c < 0x20 || c >= 0x80 || c == '"' || c == '\\';
+    };
     const auto word_needs = [](std::uint64_t word) {
         using namespace byte_words;
         return has_high(word) | has_below(word, 0x20) | has(word, '"') | has(word, '\\');
@@ -77,11 +79,21 @@ std::size_t escape_json(std::string_view text, char* to) {
         if (c < 0x80) {
             *to++ = '\\';
             switch (c) {
-            case '"': *to++ = '"'; break;
-            case '\\': *to++ = '\\'; break;
-            case '\n': *to++ = 'n'; break;
-            case '\r': *to++ = 'r'; break;
-            case '\t': *to++ = 't'; break;
+            case '"':
+                *to++ = '"';
+                break;
+            case '\\':
+                *to++ = '\\';
+                break;
+            case '\n':
+                *to++ = 'n';
+                break;
+            case '\r':
+                *to++ = 'r';
+                break;
+            case '\t':
+                *to++ = 't';
+                break;
             default:
                 to[0] = 'u', to[1] = '0', to[2] = '0', to[3] = kHex[c >> 4], to[4] = kHex[c & 15];
                 to += 5;

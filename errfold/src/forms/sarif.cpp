@@ -21,7 +21,8 @@ constexpr std::string_view kOpening =
     R"("fullDescription":{"text":"An error report of the build, read from its output by errfold."},)"
     R"("help":{"text":"The build reported an error here; its message says what to change."},)"
     R"("defaultConfiguration":{"level":"error"}}]}},"columnKind":"unicodeCodePoints","results":[)";
-constexpr std::string_view kResult = R"({"ruleId":"error","ruleIndex":0,"level":"error","message":{"text":)";
+constexpr std::string_view kResult =
+    R"({"ruleId":"error","ruleIndex":0,"level":"error","message":{"text":)";
 constexpr std::string_view kNote = R"({"level":"error","message":{"text":)";
 
 bool is_unreserved(unsigned char c) {

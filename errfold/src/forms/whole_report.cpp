@@ -19,7 +19,8 @@ std::size_t skip_spaces(std::string_view text, std::size_t at) {
 }
 
 bool starts_with_at(std::string_view text, std::size_t at, std::string_view word) {
-    return text.size() - at >= word.size() && std::memcmp(text.data() + at, word.data(), word.size()) == 0;
+    return text.size() - at >= word.size() &&
+           std::memcmp(text.data() + at, word.data(), word.size()) == 0;
 }
 
 // Reads ", column M" at `at`, the tail's comma: M, or 0 when there is none

@@ -14,13 +14,13 @@ namespace errfold {
 // A report group as the forms other tools read take it: its place and words,
 // each line without its newline.
 struct Report {
-    std::string_view file;           // the header before its first "("; may be empty
-    std::int64_t line = 0;           // 1 or more, or 0 when the header gives none
-    std::int64_t column = 0;         // 1 or more, or 0 when the header gives none
-    std::string_view message;        // the header's words after the place, or all of it
-    std::string_view header;         // the whole header
+    std::string_view file;    // the header before its first "("; may be empty
+    std::int64_t line = 0;    // 1 or more, or 0 when the header gives none
+    std::int64_t column = 0;  // 1 or more, or 0 when the header gives none
+    std::string_view message; // the header's words after the place, or all of it
+    std::string_view header;  // the whole header
     std::string_view continuations[2];
-    int continuation_count = 0;      // fewer than 2 when the end of input cut it short
+    int continuation_count = 0; // fewer than 2 when the end of input cut it short
 
     // A place to point at: a file and a line. A report without one is
     // written with its whole header.

@@ -1,7 +1,7 @@
 #include "filter/vector/search.hpp"
 
-#include "filter/vector/lanes.hpp"
 #include "filter/report.hpp"
+#include "filter/vector/lanes.hpp"
 #include "filter/vector/vector.hpp"
 
 #include <algorithm>
@@ -104,8 +104,7 @@ void index_vector(std::string_view block, std::size_t from, IndexBits* index) {
     index_plain(block, 64 * k + 64, index);
 }
 
-template <class Lanes>
-void index_with(std::string_view block, std::size_t from, IndexBits* index) {
+template <class Lanes> void index_with(std::string_view block, std::size_t from, IndexBits* index) {
     Lanes::enabled([&] { index_vector<Lanes>(block, from, index); });
 }
 
