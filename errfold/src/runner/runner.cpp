@@ -48,13 +48,13 @@ std::string_view from(std::string_view bytes, std::size_t at) {
 } // namespace
 
 // The last kKept bytes, however the reads fell.
-std::string_view Tail::kept() const {
+std::string_view Tail::window() const {
     return used_ > kKept ? std::string_view(kept_ + used_ - kKept, kKept)
                          : std::string_view(kept_, used_);
 }
 
 Tail::Lines Tail::last_lines() const {
-    const std::string_view kept = this->kept();
+    const std::string_view kept = window();
     std::size_t at = !kept.empty() && kept.back() == '\n' ? kept.size() - 1 : kept.size();
     for (std::size_t newlines = 0; at > 0; --at) {
         if (kept[at - 1] == '\n' && ++newlines == kLines) return {from(kept, at)};
@@ -70,7 +70,7 @@ Tail::Lines Tail::last_lines() const {
 }
 
 std::string_view Tail::unfinished() const {
-    const std::string_view kept = this->kept();
+    const std::string_view kept = window();
     return from(kept, kept.size() - static_cast<std::size_t>(
                                         std::min<unsigned long long>(unfinished_, kept.size())));
 }
@@ -115,7 +115,8 @@ bool looks_like_a_log(std::string_view name) {
     const auto named = [name](std::string_view end) {
         return name.size() >= end.size() && from(name, name.size() - end.size()) == end;
     };
-    if (text.find("#!") == 0 || text.find('\0') != std::string_view::npos) return false;
+    const bool script = text.size() >= 2 && text[0] == '#' && text[1] == '!';
+    if (script || text.find('\0') != std::string_view::npos) return false;
     if (named(".log") || named(".txt")) return true;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = std::min(text.find('\n', at), text.size());

@@ -39,7 +39,7 @@ class Tail final : public ByteSource {
 
   private:
     void keep(std::string_view bytes);
-    std::string_view kept() const;
+    std::string_view window() const;
 
     ByteSource& source_;
     char kept_[2 * kKept];
