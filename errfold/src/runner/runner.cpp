@@ -165,9 +165,10 @@ class UnfinishedLine final : public process::Pause {
             line_ends_ = tail_.line_ends();
         }
         const std::string_view line = tail_.unfinished();
-        const unsigned long long more = tail_.unfinished_size() - shown_;
+        const auto more = static_cast<std::size_t>(
+            std::min<unsigned long long>(line.size(), tail_.unfinished_size() - shown_));
         if (more == 0) return;
-        write_error(from(line, line.size() - std::min<std::size_t>(line.size(), more)));
+        write_error(from(line, line.size() - more));
         shown_ = tail_.unfinished_size();
     }
     void end() {
