@@ -162,11 +162,11 @@ CommandOutput command_output;
 // passes each on itself. (One sent to the process group after the fork
 // reaches the command twice, both before it runs the program, where the
 // first ends it.) One the caller held back stays held back.
-void pass_on_held(const sigset_t& handled, const sigset_t& before) {
-    sigset_t held = handled;
-    ::sigdelset(&held, SIGCHLD);
+void pass_on_held(const sigset_t& before) {
+    sigset_t held;
+    ::sigemptyset(&held);
     for (const int signal : kPassedOn) {
-        if (::sigismember(&before, signal) == 1) ::sigdelset(&held, signal);
+        if (::sigismember(&before, signal) != 1) ::sigaddset(&held, signal);
     }
     const timespec now{0, 0};
     for (int signal; (signal = ::sigtimedwait(&held, nullptr, &now)) > 0;)
@@ -247,7 +247,7 @@ Start start(int /*argc*/, char** argv, int first) {
             ::waitpid(pid, nullptr, 0);
     }
     ::close(failed[0]);
-    pass_on_held(handled, before);
+    pass_on_held(before);
     // errfold must learn of the command's end, whatever the caller blocked.
     ::sigdelset(&before, SIGCHLD);
     ::sigprocmask(SIG_SETMASK, &before, nullptr);
