@@ -1,9 +1,10 @@
 #include "forms/gitlab.hpp"
 
-#include "forms/byte_words.hpp"
 #include "forms/json.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace errfold {
@@ -17,33 +18,49 @@ struct Slot {
 };
 Slot slots[GitlabWriter::kSlots];
 
-constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15;
-
-std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
-    hash = (hash ^ word) * kMultiplier;
-    return hash ^ (hash >> 32);
-}
+// The words of a report without a place: none, in room that may be read.
+constexpr char kNoWordsRoom[kHashOverreach] = {};
+constexpr std::string_view kNoWords{kNoWordsRoom, 0};
 
 } // namespace
 
-std::uint64_t hash_bytes(std::uint64_t hash, std::string_view text) {
-    const auto* at = reinterpret_cast<const unsigned char*>(text.data());
-    std::size_t left = text.size();
-    // Eight bytes at a time, the first the lowest on any processor.
-    for (; left >= 8; left -= 8, at += 8) {
-        std::uint64_t word = byte_words::load(reinterpret_cast<const char*>(at));
-        if constexpr (std::endian::native == std::endian::big) {
-            std::uint64_t swapped = 0;
-            for (int i = 0; i < 8; ++i, word >>= 8)
-                swapped = swapped << 8 | (word & 0xFF);
-            word = swapped;
-        }
-        hash = mix(hash, word);
+std::uint64_t ReportHash::load(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    // The first byte the lowest, on any processor.
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+void ReportHash::add(std::string_view field) {
+    // kKept[n] keeps a word's first n bytes, its lowest.
+    constexpr auto kAll = ~std::uint64_t{0};
+    constexpr std::uint64_t kKept[9] = {0,          kAll >> 56, kAll >> 48, kAll >> 40, kAll >> 32,
+                                        kAll >> 24, kAll >> 16, kAll >> 8,  kAll};
+    const char* at = field.data();
+    std::size_t left = field.size();
+    for (; left >= 32; left -= 32, at += 32) {
+        lanes_[0] = mix(lanes_[0], load(at));
+        lanes_[1] = mix(lanes_[1], load(at + 8));
+        lanes_[2] = mix(lanes_[2], load(at + 16));
+        lanes_[3] = mix(lanes_[3], load(at + 24));
     }
-    std::uint64_t word = 0;
-    for (std::size_t i = left; i > 0; --i)
-        word = word << 8 | at[i - 1];
-    return mix(hash, word << 8 | left);
+    // The last 0 to 31 bytes, read as whole words and cut to the field, with
+    // no branch to mispredict; the last word's top byte is free for the
+    // field's length, so that where a field ends counts too.
+    const auto kept = [&](std::size_t word) {
+        return kKept[std::min<std::size_t>(8, left - std::min(left, 8 * word))];
+    };
+    lanes_[0] = mix(lanes_[0], load(at) & kept(0));
+    lanes_[1] = mix(lanes_[1], load(at + 8) & kept(1));
+    lanes_[2] = mix(lanes_[2], load(at + 16) & kept(2));
+    lanes_[3] =
+        mix(lanes_[3], (load(at + 24) & kept(3)) | std::uint64_t{field.size() & 0xFF} << 56);
+}
+
+std::uint64_t ReportHash::value() const {
+    const std::uint64_t hash = mix(mix(mix(lanes_[0], lanes_[1]), lanes_[2]), lanes_[3]);
+    return hash + (hash == 0);
 }
 
 void GitlabWriter::open() {
@@ -51,14 +68,19 @@ void GitlabWriter::open() {
     out_.put("[");
 }
 
-void GitlabWriter::put_fingerprint(const Report& report) {
+std::uint64_t fingerprint_hash(const Report& report) {
     const bool placed = report.placed();
-    std::uint64_t hash = hash_bytes(1, placed ? report.file : report.header);
-    hash = hash_bytes(hash, placed ? report.message : "");
-    for (int i = 0; i < report.continuation_count; ++i)
-        hash = hash_bytes(hash, report.continuations[i]);
-    hash += hash == 0;
+    const std::string_view fields[4] = {placed ? report.file : report.header,
+                                        placed ? report.message : kNoWords,
+                                        report.continuations[0], report.continuations[1]};
+    // One call of add, which is then inlined, its lanes kept in registers.
+    ReportHash hash;
+    for (int i = 0; i < 2 + report.continuation_count; ++i)
+        hash.add(fields[i]);
+    return hash.value();
+}
 
+void GitlabWriter::put_fingerprint(std::uint64_t hash) {
     constexpr char kHex[] = "0123456789abcdef";
     char text[16];
     for (int i = 15, shift = 0; i >= 0; --i, shift += 4)
@@ -82,11 +104,15 @@ void GitlabWriter::put_fingerprint(const Report& report) {
 }
 
 void GitlabWriter::write(const Report& report) {
+    const std::uint64_t hash = fingerprint_hash(report);
+    // Its slot is likely out of the nearest cache: fetched while the
+    // description is written.
+    __builtin_prefetch(&slots[hash & (kSlots - 1)]);
     out_.put(written_++ == 0 ? "\n" : ",\n");
     out_.put(R"({"description":)");
     put_json_message(out_, report, " - ");
     out_.put(R"(,"check_name":"error","fingerprint":")");
-    put_fingerprint(report);
+    put_fingerprint(hash);
     out_.put(R"(","severity":"major","location":{"path":)");
     put_json_string(out_, report.file);
     out_.put(R"(,"lines":{"begin":)");

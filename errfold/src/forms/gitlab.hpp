@@ -31,14 +31,38 @@ class GitlabWriter final : public ReportWriter {
     void close() override;
 
   private:
-    void put_fingerprint(const Report& report);
+    void put_fingerprint(std::uint64_t hash);
 
     Output& out_;
     std::uint64_t written_ = 0;
     std::size_t distinct_ = 0;
 };
 
-// A hash of `text` that is the same on every processor, seeded with `hash`.
-std::uint64_t hash_bytes(std::uint64_t hash, std::string_view text);
+// A hash of a report's fields, the same on every processor: each field's
+// eight-byte words are mixed into four lanes, so that the multiplications of
+// one step do not wait for each other, then the lanes into one. A field may
+// be read up to kHashOverreach bytes past its end.
+inline constexpr std::size_t kHashOverreach = 32;
+static_assert(kHashOverreach <= Output::kOverread);
+class ReportHash {
+  public:
+    void add(std::string_view field);
+    // Never 0, which marks a free slot.
+    std::uint64_t value() const;
+
+  private:
+    static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15;
+    static std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
+        hash = (hash ^ word) * kMultiplier;
+        return hash ^ (hash >> 32);
+    }
+    static std::uint64_t load(const char* at);
+
+    std::uint64_t lanes_[4] = {1, 2, 3, 4};
+};
+
+// The hash a report's fingerprint starts with: of its file, its words and its
+// continuation lines, or of the whole header when it has no place.
+std::uint64_t fingerprint_hash(const Report& report);
 
 } // namespace errfold
