@@ -31,27 +31,3 @@ inline std::uint64_t has(std::uint64_t word, char byte) {
 }
 
 } // namespace errfold::byte_words
-
-namespace errfold::byte_words {
-
-// Copies the run of bytes at the start of `text` that need no more than a
-// copy to `to`, and returns its length. The bytes are tested eight at a time
-// by `word_needs` (nonzero when one of the eight may need more) and copied
-// as they are tested, then one at a time by `byte_needs`. Up to eight bytes
-// past the run may be written, at most as many as `text` holds.
-template <class WordTest, class ByteTest>
-std::size_t copy_plain_run(std::string_view text, char* to, WordTest word_needs,
-                           ByteTest byte_needs) {
-    std::size_t at = 0;
-    while (text.size() - at >= 8) {
-        const std::uint64_t word = load(text.data() + at);
-        std::memcpy(to + at, &word, sizeof word);
-        if (word_needs(word) != 0) break;
-        at += 8;
-    }
-    for (; at < text.size() && !byte_needs(static_cast<unsigned char>(text[at])); ++at)
-        to[at] = text[at];
-    return at;
-}
-
-} // namespace errfold::byte_words

@@ -1,26 +1,47 @@
 #include "forms/github.hpp"
 
-#include "forms/byte_words.hpp"
+#include "forms/plain_run.hpp"
 
 #include <cstring>
 
 namespace errfold {
 
+namespace {
+
+// What the toolkit encodes in a message: "%", CR and LF.
+struct MessageStops {
+    static bool stops(unsigned char c) { return c == '%' || c == '\r' || c == '\n'; }
+    static std::uint64_t word_stops(std::uint64_t word) {
+        using namespace byte_words;
+        return has(word, '%') | has(word, '\r') | has(word, '\n');
+    }
+    static std::uint32_t lane_stops(const vector::Bytes<LineLanes::kWidth>& lanes) {
+        return lanes_equal(lanes, '%') | lanes_equal(lanes, '\r') | lanes_equal(lanes, '\n');
+    }
+};
+
+// In a property, also ":" and ",".
+struct PropertyStops {
+    static bool stops(unsigned char c) { return MessageStops::stops(c) || c == ':' || c == ','; }
+    static std::uint64_t word_stops(std::uint64_t word) {
+        using namespace byte_words;
+        return MessageStops::word_stops(word) | has(word, ':') | has(word, ',');
+    }
+    static std::uint32_t lane_stops(const vector::Bytes<LineLanes::kWidth>& lanes) {
+        return MessageStops::lane_stops(lanes) | lanes_equal(lanes, ':') | lanes_equal(lanes, ',');
+    }
+};
+
+} // namespace
+
 void GithubWriter::put_encoded(std::string_view text, bool property) {
     // A line grows at most threefold, and fits in the output's room at once.
     static_assert(3 * LineReader::kMaxChars <= Output::kCapacity);
-    const auto needs = [property](unsigned char c) {
-        return c == '%' || c == '\r' || c == '\n' || (property && (c == ':' || c == ','));
-    };
-    const auto word_needs = [property](std::uint64_t word) {
-        using namespace byte_words;
-        return has(word, '%') | has(word, '\r') | has(word, '\n') |
-               (property ? has(word, ':') | has(word, ',') : 0);
-    };
     char* const start = out_.room(3 * text.size());
     char* to = start;
     while (!text.empty()) {
-        const std::size_t plain = byte_words::copy_plain_run(text, to, word_needs, needs);
+        const std::size_t plain = property ? copy_plain_run<PropertyStops>(text, to)
+                                           : copy_plain_run<MessageStops>(text, to);
         to += plain;
         text.remove_prefix(plain);
         if (text.empty()) break;

@@ -1,18 +1,34 @@
 #include "forms/gnu.hpp"
 
-#include <cstring>
+#include "forms/plain_run.hpp"
 
 namespace errfold {
 
-void GnuWriter::put_text(std::string_view text) {
-    for (const char* cr;
-         (cr = static_cast<const char*>(std::memchr(text.data(), '\r', text.size())));) {
-        const std::size_t before = static_cast<std::size_t>(cr - text.data());
-        out_.put({text.data(), before});
-        out_.put(" ");
-        text.remove_prefix(before + 1);
+namespace {
+
+// A CR, which would break the line for some readers.
+struct CrStops {
+    static bool stops(unsigned char c) { return c == '\r'; }
+    static std::uint64_t word_stops(std::uint64_t word) { return byte_words::has(word, '\r'); }
+    static std::uint32_t lane_stops(const vector::Bytes<LineLanes::kWidth>& lanes) {
+        return lanes_equal(lanes, '\r');
     }
-    out_.put(text);
+};
+
+} // namespace
+
+void GnuWriter::put_text(std::string_view text) {
+    char* const start = out_.room(text.size());
+    char* to = start;
+    for (;;) {
+        const std::size_t plain = copy_plain_run<CrStops>(text, to);
+        to += plain;
+        text.remove_prefix(plain);
+        if (text.empty()) break;
+        *to++ = ' ';
+        text.remove_prefix(1);
+    }
+    out_.commit(static_cast<std::size_t>(to - start));
 }
 
 void GnuWriter::write(const Report& report) {

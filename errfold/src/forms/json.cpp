@@ -1,7 +1,8 @@
 #include "forms/json.hpp"
 
-#include "forms/byte_words.hpp"
+#include "forms/plain_run.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -56,20 +57,31 @@ std::size_t utf8_length(const unsigned char* at, const unsigned char* end) {
     return length;
 }
 
+// What JSON cannot hold as it is: control characters, quotes and
+// backslashes; and bytes from 0x80 on, which must be checked for valid UTF-8.
+struct JsonStops {
+    static bool stops(unsigned char c) { return c < 0x20 || c >= 0x80 || c == '"' || c == '\\'; }
+    static std::uint64_t word_stops(std::uint64_t word) {
+        using namespace byte_words;
+        return has_high(word) | has_below(word, 0x20) | has(word, '"') | has(word, '\\');
+    }
+    static std::uint32_t lane_stops(const vector::Bytes<LineLanes::kWidth>& lanes) {
+        constexpr auto kWidth = LineLanes::kWidth;
+        const auto top3 = vector::splat<kWidth>('\xE0');
+        const auto top = vector::splat<kWidth>('\x80');
+        return LineLanes::equal_bits(lanes & top3, vector::Bytes<kWidth>{}) |
+               LineLanes::equal_bits(lanes & top, top) | lanes_equal(lanes, '"') |
+               lanes_equal(lanes, '\\');
+    }
+};
+
 } // namespace
 
 std::size_t escape_json(std::string_view text, char* to) {
     constexpr char kHex[] = "0123456789abcdef";
-    const auto needs = [](unsigned char c) {
-        return c < 0x20 || c >= 0x80 || c == '"' || c == '\\';
-    };
-    const auto word_needs = [](std::uint64_t word) {
-        using namespace byte_words;
-        return has_high(word) | has_below(word, 0x20) | has(word, '"') | has(word, '\\');
-    };
     char* const start = to;
     while (!text.empty()) {
-        const std::size_t plain = byte_words::copy_plain_run(text, to, word_needs, needs);
+        const std::size_t plain = copy_plain_run<JsonStops>(text, to);
         to += plain;
         text.remove_prefix(plain);
         if (text.empty()) break;
@@ -136,7 +148,7 @@ std::size_t json_message(const Report& report, std::string_view separator, char*
     *at++ = '"';
     at += escape_json(words, at);
     for (int i = 0; i < report.continuation_count; ++i) {
-        at += escape_json(separator, at);
+        at = std::copy(separator.begin(), separator.end(), at);
         at += escape_json(report.continuations[i], at);
     }
     *at++ = '"';

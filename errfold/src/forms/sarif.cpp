@@ -10,7 +10,7 @@ namespace errfold {
 namespace {
 
 // The notifications kept until the log closes: one run at a time.
-char notes[SarifWriter::kNotes];
+char notes[SarifWriter::kNotes + kRunOverreach];
 
 constexpr std::string_view kOpening =
     R"({"version":"2.1.0","$schema":"https://json.schemastore.org/sarif-2.1.0.json",)"
@@ -72,7 +72,7 @@ bool SarifWriter::keep_note(const Report& report) {
     char* at = notes + notes_used_;
     if (notes_used_ != 0) *at++ = ',';
     at = std::copy(kNote.begin(), kNote.end(), at);
-    at += json_message(report, "\n", at);
+    at += json_message(report, R"(\n)", at);
     *at++ = '}', *at++ = '}';
     notes_used_ = static_cast<std::size_t>(at - notes);
     return true;
@@ -83,7 +83,7 @@ void SarifWriter::write(const Report& report) {
     out_.put(first_result_ ? "" : ",");
     first_result_ = false;
     out_.put(kResult);
-    put_json_message(out_, report, "\n");
+    put_json_message(out_, report, R"(\n)");
     if (!report.placed()) {
         out_.put(R"(},"locations":[{"message":{"text":"The build log names no file."}}]})");
         return;

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "filter/vector/lanes.hpp"
+#include "forms/byte_words.hpp"
+#include "forms/output.hpp"
+
+#include <bit>
+#include <concepts>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <type_traits>
+
+namespace errfold {
+
+// The bytes an encoding cannot copy as they are: each stops a plain run. A
+// set answers for one byte, for the eight of a machine word (nonzero when
+// one of them may stop the run), and for the sixteen of the processor's
+// vector lanes (bit i for lane i).
+template <class Set>
+concept StopSet = requires(unsigned char byte, std::uint64_t word,
+                           const vector::Bytes<LineLanes::kWidth>& lanes) {
+    { Set::stops(byte) } -> std::same_as<bool>;
+    { Set::word_stops(word) } -> std::same_as<std::uint64_t>;
+    { Set::lane_stops(lanes) } -> std::same_as<std::uint32_t>;
+};
+
+// Where the processor has vector lanes, sixteen bytes are tested in fewer
+// steps than a machine word tests eight.
+inline constexpr bool kRunsInLanes = !std::is_same_v<LineLanes, PortableLanes>;
+
+// The most copy_plain_run reads or writes past the end of its text.
+inline constexpr std::size_t kRunOverreach = 16;
+static_assert(kRunOverreach <= Output::kOverread);
+
+// Copies the run of bytes at the start of `text` that `Set` lets pass to
+// `to`, and returns its length. Bytes are copied as they are tested, whole
+// lanes or words at a time, so that up to kRunOverreach bytes past the run
+// may be written, and past the text's end read: its lines and the output's
+// room allow that.
+template <StopSet Set> std::size_t copy_plain_run(std::string_view text, char* to) {
+    std::size_t at = 0;
+    if constexpr (kRunsInLanes) {
+        constexpr std::size_t kWidth = LineLanes::kWidth;
+        static_assert(kWidth <= kRunOverreach);
+        for (;; at += kWidth) {
+            const auto lanes = vector::load<kWidth>(text.data() + at);
+            std::memcpy(to + at, &lanes, sizeof lanes);
+            std::uint32_t stops = Set::lane_stops(lanes);
+            // The lanes past the end stop the run too.
+            if (const std::size_t left = text.size() - at; left < kWidth)
+                stops |= ~std::uint32_t{0} << left;
+            if (stops != 0) return at + static_cast<std::size_t>(std::countr_zero(stops));
+        }
+    } else {
+        while (text.size() - at >= 8) {
+            const std::uint64_t word = byte_words::load(text.data() + at);
+            std::memcpy(to + at, &word, sizeof word);
+            if (Set::word_stops(word) != 0) break;
+            at += 8;
+        }
+        for (; at < text.size() && !Set::stops(static_cast<unsigned char>(text[at])); ++at)
+            to[at] = text[at];
+        return at;
+    }
+}
+
+// Lanes equal to `byte`.
+inline std::uint32_t lanes_equal(const vector::Bytes<LineLanes::kWidth>& lanes, char byte) {
+    return LineLanes::equal_bits(lanes, vector::splat<LineLanes::kWidth>(byte));
+}
+
+} // namespace errfold
