@@ -1,5 +1,7 @@
 #include "forms/whole_report.hpp"
 
+#include "filter/vector/search.hpp"
+
 #include <algorithm>
 
 namespace errfold {
@@ -10,6 +12,10 @@ constexpr std::int64_t kIntMax = 2147483647;
 
 bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 std::size_t skip_spaces(std::string_view text, std::size_t at) {
@@ -31,7 +37,7 @@ std::int64_t read_column(std::string_view text, std::size_t& at) {
     p = skip_spaces(text, p + 6);
     std::int64_t value = 0;
     const std::size_t first_digit = p;
-    for (; p < text.size() && text[p] >= '0' && text[p] <= '9'; ++p) {
+    for (; p < text.size() && is_digit(text[p]); ++p) {
         value = value * 10 + (text[p] - '0');
         if (value > kIntMax) return 0;
     }
@@ -42,21 +48,24 @@ std::int64_t read_column(std::string_view text, std::size_t& at) {
 
 } // namespace
 
-Report read_report(std::string_view header, std::int64_t line_number, std::size_t tail_at) {
-    Report report;
+void read_report(Report& report, std::string_view header, std::int64_t line_number,
+                 std::size_t tail_at) {
     report.header = header;
     report.message = header;
-    if (const std::size_t paren = header.find('('); paren != std::string_view::npos)
-        report.file = {header.data(), paren};
-    if (tail_at == 0) return report;
+    const std::size_t paren = find_byte(header, '(', 0);
+    report.file = {header.data(), paren == std::string_view::npos ? 0 : paren};
+    report.line = 0;
+    report.column = 0;
+    report.continuation_count = 0;
+    if (tail_at == 0) return;
 
     report.line = std::max<std::int64_t>(line_number, 1);
     std::size_t at = tail_at;
     report.column = read_column(header, at);
     // The words follow the ")" that closes the place, less the word "error"
     // before a colon or alone, which every form says in its own way.
-    const std::size_t close = header.find(')', at);
-    if (close == std::string_view::npos) return report;
+    const std::size_t close = find_byte(header, ')', at);
+    if (close == std::string_view::npos) return;
     at = skip_spaces(header, close + 1);
     if (starts_with_at(header, at, "error")) {
         const std::size_t after = at + 5;
@@ -64,7 +73,10 @@ Report read_report(std::string_view header, std::int64_t line_number, std::size_
         if (after < header.size() && header[after] == ':') at = skip_spaces(header, after + 1);
     }
     report.message = {header.data() + at, header.size() - at};
-    return report;
+}
+
+WholeReports::WholeReports(ReportWriter& writer) : writer_(writer) {
+    writer_.open();
 }
 
 void WholeReports::header(std::string_view line, HeaderKind kind,
@@ -73,8 +85,8 @@ void WholeReports::header(std::string_view line, HeaderKind kind,
     // The filter's own rewrite may lower the last digit alone; this one
     // reads the whole number.
     const auto whole = kind == HeaderKind::rewritten ? rewrite_header(line) : std::nullopt;
-    report_ = read_report(header, whole ? whole->line_number : 0,
-                          whole ? static_cast<std::size_t>(whole->tail.data() - line.data()) : 0);
+    read_report(report_, header, whole ? whole->line_number : 0,
+                whole ? static_cast<std::size_t>(whole->tail.data() - line.data()) : 0);
     pending_ = true;
 }
 
@@ -97,7 +109,12 @@ void WholeReports::close() {
 }
 
 std::string_view WholeReports::keep(int which, std::string_view line) {
-    std::memcpy(kept_[which], line.data(), line.size());
+    // In whole pieces, past the line's end, which costs less than an exact
+    // copy of a short line.
+    constexpr std::size_t kPiece = 16;
+    static_assert(LineReader::kMaxChars + 1 + kPiece <= sizeof kept_[0]);
+    for (std::size_t at = 0; at < line.size(); at += kPiece)
+        std::memcpy(kept_[which] + at, line.data() + at, kPiece);
     return {kept_[which], line.size()};
 }
 

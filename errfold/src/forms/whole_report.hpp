@@ -27,11 +27,14 @@ struct Report {
     bool placed() const { return line != 0 && !file.empty(); }
 };
 
-// The place and words of a header (without its newline). A header with a
-// line number has a rewrite's tail, which starts at `tail_at`, the comma after
-// the number; tail_at is 0 for one without. A line number lowered to 0 or
-// below becomes 1, the first line.
-Report read_report(std::string_view header, std::int64_t line_number, std::size_t tail_at);
+// Reads into `report` the place and words of a header (without its
+// newline), and no continuation line yet. A header with a line number has a
+// rewrite's tail, which starts at `tail_at`, the comma after the number;
+// tail_at is 0 for one without. A line number lowered to 0 or below becomes
+// 1, the first line. (Filled in place: a copy of the whole would cost more
+// than the reading.)
+void read_report(Report& report, std::string_view header, std::int64_t line_number,
+                 std::size_t tail_at);
 
 // A number in decimal.
 inline void put_number(Output& out, std::int64_t number) {
@@ -66,12 +69,10 @@ class ReportWriter {
 // Hands a ReportWriter each report group whole.
 class WholeReports {
   public:
-    // The lines kept are written before they are read.
-    // cppcheck-suppress uninitMemberVar ; see above
-    explicit WholeReports(ReportWriter& writer) : writer_(writer) { writer_.open(); }
+    // Opens the writer's document. Out of line, as are the calls below,
+    // which beside the default form in the filter's loop would slow it.
+    [[gnu::noinline]] explicit WholeReports(ReportWriter& writer);
 
-    // Not inlined: beside the default form in the filter's loop, they would
-    // slow it.
     [[gnu::noinline]] void header(std::string_view line, HeaderKind kind,
                                   const HeaderRewrite& rewrite);
     [[gnu::noinline]] void first_continuation(std::string_view line);
@@ -86,7 +87,8 @@ class WholeReports {
     ReportWriter& writer_;
     Report report_;
     bool pending_ = false;
-    char kept_[2][LineReader::kMaxChars + Output::kOverread];
+    // Set to zero, since the forms may read past a line's end.
+    char kept_[2][LineReader::kMaxChars + Output::kOverread] = {};
 };
 
 } // namespace errfold
