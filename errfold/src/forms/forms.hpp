@@ -23,10 +23,17 @@ class ChosenForm {
     }
 
     void header(std::string_view line, HeaderKind kind, const HeaderRewrite& rewrite) {
-        if (whole_) [[unlikely]]
-            whole_->header(line, kind, rewrite);
-        else
+        if (whole_) [[unlikely]] {
+            // The rewrite's parts as numbers: a reference to it would keep it
+            // in memory in the filter's loop, for the default form too.
+            if (kind == HeaderKind::rewritten)
+                whole_->header(line, {rewrite.prefix.size(), rewrite.line_number,
+                                      static_cast<std::size_t>(rewrite.tail.data() - line.data())});
+            else
+                whole_->header(line, {});
+        } else {
             folded_.header(line, kind, rewrite);
+        }
     }
     void first_continuation(std::string_view line) {
         if (whole_) [[unlikely]]

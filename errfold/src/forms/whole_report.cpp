@@ -46,6 +46,23 @@ std::int64_t read_column(std::string_view text, std::size_t& at) {
     return std::max<std::int64_t>(value, 1);
 }
 
+// The lowered line number of a rewritten header. The filter's rewrite of the
+// common shape, "(line " and digits, lowers the last digit alone and leaves
+// the others at the end of its prefix; any other rewrite has the whole
+// number, and its prefix ends with "line" and one character more, so that
+// digits there follow no blank.
+std::int64_t whole_line_number(std::string_view line, WholeReports::Rewrite rewrite) {
+    std::size_t first = rewrite.prefix_size;
+    while (first > 0 && is_digit(line[first - 1]))
+        --first;
+    if (first == rewrite.prefix_size || first == 0 || line[first - 1] != ' ')
+        return rewrite.line_number;
+    std::int64_t higher = 0;
+    for (std::size_t at = first; at < rewrite.prefix_size; ++at)
+        higher = higher * 10 + (line[at] - '0');
+    return higher * 10 + rewrite.line_number;
+}
+
 } // namespace
 
 void read_report(Report& report, std::string_view header, std::int64_t line_number,
@@ -79,14 +96,9 @@ WholeReports::WholeReports(ReportWriter& writer) : writer_(writer) {
     writer_.open();
 }
 
-void WholeReports::header(std::string_view line, HeaderKind kind,
-                          [[maybe_unused]] const HeaderRewrite& rewrite) {
+void WholeReports::header(std::string_view line, Rewrite rewrite) {
     const std::string_view header = keep(0, without_newline(line));
-    // The filter's own rewrite may lower the last digit alone; this one
-    // reads the whole number.
-    const auto whole = kind == HeaderKind::rewritten ? rewrite_header(line) : std::nullopt;
-    read_report(report_, header, whole ? whole->line_number : 0,
-                whole ? static_cast<std::size_t>(whole->tail.data() - line.data()) : 0);
+    read_report(report_, header, whole_line_number(line, rewrite), rewrite.tail_at);
     pending_ = true;
 }
 
@@ -110,11 +122,14 @@ void WholeReports::close() {
 
 std::string_view WholeReports::keep(int which, std::string_view line) {
     // In whole pieces, past the line's end, which costs less than an exact
-    // copy of a short line.
-    constexpr std::size_t kPiece = 16;
+    // copy of a short line; most lines take one or two, so that the loop's
+    // end is seldom mispredicted.
+    constexpr std::size_t kPiece = Output::kOverread;
     static_assert(LineReader::kMaxChars + 1 + kPiece <= sizeof kept_[0]);
-    for (std::size_t at = 0; at < line.size(); at += kPiece)
+    std::size_t at = 0;
+    do
         std::memcpy(kept_[which] + at, line.data() + at, kPiece);
+    while ((at += kPiece) < line.size());
     return {kept_[which], line.size()};
 }
 

@@ -73,8 +73,15 @@ class WholeReports {
     // which beside the default form in the filter's loop would slow it.
     [[gnu::noinline]] explicit WholeReports(ReportWriter& writer);
 
-    [[gnu::noinline]] void header(std::string_view line, HeaderKind kind,
-                                  const HeaderRewrite& rewrite);
+    // Where the filter's rewrite of a header puts the line number: the
+    // prefix's length, the number it writes and where the tail starts; all 0
+    // for a header it writes as it came.
+    struct Rewrite {
+        std::size_t prefix_size = 0;
+        std::int64_t line_number = 0;
+        std::size_t tail_at = 0;
+    };
+    [[gnu::noinline]] void header(std::string_view line, Rewrite rewrite);
     [[gnu::noinline]] void first_continuation(std::string_view line);
     [[gnu::noinline]] void second_continuation(std::string_view line);
     [[gnu::noinline]] void close();
@@ -88,7 +95,7 @@ class WholeReports {
     Report report_;
     bool pending_ = false;
     // Set to zero, since the forms may read past a line's end.
-    char kept_[2][LineReader::kMaxChars + Output::kOverread] = {};
+    char kept_[2][LineReader::kMaxChars + 1 + Output::kOverread] = {};
 };
 
 } // namespace errfold
