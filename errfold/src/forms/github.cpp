@@ -15,9 +15,10 @@ struct MessageStops {
         using namespace byte_words;
         return has(word, '%') | has(word, '\r') | has(word, '\n');
     }
-    static std::uint32_t lane_stops(const vector::Bytes<LineLanes::kWidth>& lanes) {
+    static Lanes lanes_hit(const Lanes& lanes) {
         return lanes_equal(lanes, '%') | lanes_equal(lanes, '\r') | lanes_equal(lanes, '\n');
     }
+    static std::uint32_t lane_stops(const Lanes& lanes) { return lanes_set(lanes_hit(lanes)); }
 };
 
 // In a property, also ":" and ",".
@@ -27,54 +28,58 @@ struct PropertyStops {
         using namespace byte_words;
         return MessageStops::word_stops(word) | has(word, ':') | has(word, ',');
     }
-    static std::uint32_t lane_stops(const vector::Bytes<LineLanes::kWidth>& lanes) {
-        return MessageStops::lane_stops(lanes) | lanes_equal(lanes, ':') | lanes_equal(lanes, ',');
+    static std::uint32_t lane_stops(const Lanes& lanes) {
+        return lanes_set(MessageStops::lanes_hit(lanes) | lanes_equal(lanes, ':') |
+                         lanes_equal(lanes, ','));
     }
 };
 
-} // namespace
+// The longest command a report makes: each part may grow threefold.
+constexpr std::size_t kLongestCommand =
+    3 * 3 * LineReader::kMaxChars + 2 * Cursor::kLongestNumber + 64;
+static_assert(kLongestCommand <= Output::kCapacity);
 
-void GithubWriter::put_encoded(std::string_view text, bool property) {
-    // A line grows at most threefold, and fits in the output's room at once.
-    static_assert(3 * LineReader::kMaxChars <= Output::kCapacity);
-    char* const start = out_.room(3 * text.size());
-    char* to = start;
-    while (!text.empty()) {
-        const std::size_t plain = property ? copy_plain_run<PropertyStops>(text, to)
-                                           : copy_plain_run<MessageStops>(text, to);
-        to += plain;
+// `text` with "%", CR and LF as %25, %0D and %0A, and in a property also
+// ":" and "," as %3A and %2C.
+template <StopSet Stops> void put_encoded(Cursor& command, std::string_view text) {
+    for (;;) {
+        const std::size_t plain = copy_plain_run<Stops>(text, command.at());
+        command.advance(plain);
         text.remove_prefix(plain);
-        if (text.empty()) break;
+        if (text.empty()) return;
         constexpr char kHex[] = "0123456789ABCDEF";
         const auto c = static_cast<unsigned char>(text.front());
-        to[0] = '%', to[1] = kHex[c >> 4], to[2] = kHex[c & 15];
-        to += 3;
+        const char encoded[] = {'%', kHex[c >> 4], kHex[c & 15]};
+        command.put({encoded, sizeof encoded});
         text.remove_prefix(1);
     }
-    out_.commit(static_cast<std::size_t>(to - start));
 }
 
+} // namespace
+
 void GithubWriter::write(const Report& report) {
+    Cursor command(out_, kLongestCommand);
     if (report.placed()) {
-        out_.put("::error file=");
-        put_encoded(report.file, true);
-        out_.put(",line=");
-        put_number(out_, report.line);
+        command.put("::error file=");
+        put_encoded<PropertyStops>(command, report.file);
+        command.put(",line=");
+        command.put_number(report.line);
         if (report.column != 0) {
-            out_.put(",col=");
-            put_number(out_, report.column);
+            command.put(",col=");
+            command.put_number(report.column);
         }
-        out_.put("::");
-        put_encoded(report.message, false);
+        command.put("::");
+        put_encoded<MessageStops>(command, report.message);
     } else {
-        out_.put("::error::");
-        put_encoded(report.header, false);
+        command.put("::error::");
+        put_encoded<MessageStops>(command, report.header);
     }
     for (int i = 0; i < report.continuation_count; ++i) {
-        out_.put("%0A");
-        put_encoded(report.continuations[i], false);
+        command.put("%0A");
+        put_encoded<MessageStops>(command, report.continuations[i]);
     }
-    out_.put("\n");
+    command.put("\n");
+    command.commit();
 }
 
 } // namespace errfold

@@ -16,9 +16,6 @@ class GithubWriter final : public ReportWriter {
     void write(const Report& report) override;
 
   private:
-    // `text` with "%", CR and LF as %25, %0D and %0A, and in a property also
-    // ":" and "," as %3A and %2C.
-    void put_encoded(std::string_view text, bool property);
     Output& out_;
 };
 

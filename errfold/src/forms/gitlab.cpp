@@ -2,7 +2,7 @@
 
 #include "forms/json.hpp"
 
-#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -18,9 +18,10 @@ struct Slot {
 };
 Slot slots[GitlabWriter::kSlots];
 
-// The words of a report without a place: none, in room that may be read.
-constexpr char kNoWordsRoom[kHashOverreach] = {};
-constexpr std::string_view kNoWords{kNoWordsRoom, 0};
+// The longest entry a report makes.
+constexpr std::size_t kLongestEntry =
+    kLongestJsonMessage + kJsonGrowth * LineReader::kMaxChars + 2 * Cursor::kLongestNumber + 256;
+static_assert(kLongestEntry <= Output::kCapacity);
 
 } // namespace
 
@@ -33,10 +34,6 @@ std::uint64_t ReportHash::load(const char* at) {
 }
 
 void ReportHash::add(std::string_view field) {
-    // kKept[n] keeps a word's first n bytes, its lowest.
-    constexpr auto kAll = ~std::uint64_t{0};
-    constexpr std::uint64_t kKept[9] = {0,          kAll >> 56, kAll >> 48, kAll >> 40, kAll >> 32,
-                                        kAll >> 24, kAll >> 16, kAll >> 8,  kAll};
     const char* at = field.data();
     std::size_t left = field.size();
     for (; left >= 32; left -= 32, at += 32) {
@@ -45,17 +42,22 @@ void ReportHash::add(std::string_view field) {
         lanes_[2] = mix(lanes_[2], load(at + 16));
         lanes_[3] = mix(lanes_[3], load(at + 24));
     }
-    // The last 0 to 31 bytes, read as whole words and cut to the field, with
-    // no branch to mispredict; the last word's top byte is free for the
-    // field's length, so that where a field ends counts too.
-    const auto kept = [&](std::size_t word) {
-        return kKept[std::min<std::size_t>(8, left - std::min(left, 8 * word))];
-    };
-    lanes_[0] = mix(lanes_[0], load(at) & kept(0));
-    lanes_[1] = mix(lanes_[1], load(at + 8) & kept(1));
-    lanes_[2] = mix(lanes_[2], load(at + 16) & kept(2));
-    lanes_[3] =
-        mix(lanes_[3], (load(at + 24) & kept(3)) | std::uint64_t{field.size() & 0xFF} << 56);
+    // The last 0 to 31 bytes, read as whole words and cut to the field by a
+    // mask of `left` bytes of ones, with no branch to mispredict; the last
+    // word's top byte is free for the field's length, so that where a field
+    // ends counts too.
+    static constexpr auto kOnesThenZeros = [] {
+        std::array<char, 64> bytes{};
+        for (std::size_t i = 0; i < 32; ++i)
+            bytes[i] = '\xFF';
+        return bytes;
+    }();
+    const char* const kept = kOnesThenZeros.data() + 32 - left;
+    lanes_[0] = mix(lanes_[0], load(at) & load(kept));
+    lanes_[1] = mix(lanes_[1], load(at + 8) & load(kept + 8));
+    lanes_[2] = mix(lanes_[2], load(at + 16) & load(kept + 16));
+    lanes_[3] = mix(lanes_[3],
+                    (load(at + 24) & load(kept + 24)) | std::uint64_t{field.size() & 0xFF} << 56);
 }
 
 std::uint64_t ReportHash::value() const {
@@ -68,24 +70,12 @@ void GitlabWriter::open() {
     out_.put("[");
 }
 
-std::uint64_t fingerprint_hash(const Report& report) {
-    const bool placed = report.placed();
-    const std::string_view fields[4] = {placed ? report.file : report.header,
-                                        placed ? report.message : kNoWords,
-                                        report.continuations[0], report.continuations[1]};
-    // One call of add, which is then inlined, its lanes kept in registers.
-    ReportHash hash;
-    for (int i = 0; i < 2 + report.continuation_count; ++i)
-        hash.add(fields[i]);
-    return hash.value();
-}
-
-void GitlabWriter::put_fingerprint(std::uint64_t hash) {
+void GitlabWriter::put_fingerprint(Cursor& entry, std::uint64_t hash) {
     constexpr char kHex[] = "0123456789abcdef";
-    char text[16];
+    char* const text = entry.at();
     for (int i = 15, shift = 0; i >= 0; --i, shift += 4)
         text[i] = kHex[(hash >> shift) & 15];
-    out_.put({text, sizeof text});
+    entry.advance(16);
 
     std::size_t at = hash & (kSlots - 1);
     while (slots[at].hash != 0 && slots[at].hash != hash)
@@ -95,29 +85,35 @@ void GitlabWriter::put_fingerprint(std::uint64_t hash) {
         ++distinct_;
     }
     if (slots[at].hash != hash) {
-        out_.put("-r");
-        put_number(out_, static_cast<std::int64_t>(written_));
+        entry.put("-r");
+        entry.put_number(static_cast<std::int64_t>(written_));
     } else if (const std::uint64_t seen = slots[at].seen++; seen != 0) {
-        out_.put("-");
-        put_number(out_, static_cast<std::int64_t>(seen));
+        entry.put("-");
+        entry.put_number(static_cast<std::int64_t>(seen));
     }
 }
 
 void GitlabWriter::write(const Report& report) {
-    const std::uint64_t hash = fingerprint_hash(report);
+    Cursor entry(out_, kLongestEntry);
+    entry.put(written_++ == 0 ? "\n" : ",\n");
+    entry.put(R"({"description":)");
+    const std::size_t length = json_message(report, " - ", entry.at());
+    ReportHash hash;
+    hash.add(report.file);
+    hash.add({entry.at(), length});
+    const std::uint64_t fingerprint = hash.value();
+    entry.advance(length);
     // Its slot is likely out of the nearest cache: fetched while the
-    // description is written.
-    __builtin_prefetch(&slots[hash & (kSlots - 1)]);
-    out_.put(written_++ == 0 ? "\n" : ",\n");
-    out_.put(R"({"description":)");
-    put_json_message(out_, report, " - ");
-    out_.put(R"(,"check_name":"error","fingerprint":")");
-    put_fingerprint(hash);
-    out_.put(R"(","severity":"major","location":{"path":)");
-    put_json_string(out_, report.file);
-    out_.put(R"(,"lines":{"begin":)");
-    put_number(out_, report.placed() ? report.line : 1);
-    out_.put("}}}");
+    // location is written, before the fingerprint.
+    __builtin_prefetch(&slots[fingerprint & (kSlots - 1)]);
+    entry.put(R"(,"check_name":"error","severity":"major","location":{"path":)");
+    put_json_string(entry, report.file);
+    entry.put(R"(,"lines":{"begin":)");
+    entry.put_number(report.placed() ? report.line : 1);
+    entry.put(R"(}},"fingerprint":")");
+    put_fingerprint(entry, fingerprint);
+    entry.put(R"("})");
+    entry.commit();
 }
 
 void GitlabWriter::close() {

@@ -13,8 +13,10 @@ namespace errfold {
 // made and closes in close(), so that it is whole however the input ends.
 //
 // A fingerprint tells GitLab whether a report is new: a hash of the report's
-// file, words and continuation lines (not its line or column, which an edit
-// above moves), then "-N" for the Nth repeat of the same report in this run.
+// file and its description as written, its words and continuation lines
+// (not its line or column, which an edit above moves), then "-N" for the Nth
+// repeat of the same report in this run. It comes last in the entry, so that
+// its slot in the table below is fetched while the location is written.
 // The repeats are counted in a fixed table of kDistinct reports (512 KiB,
 // small enough to stay in the processor's cache);
 // past that, a fingerprint is made unique by the report's place in the run
@@ -31,7 +33,7 @@ class GitlabWriter final : public ReportWriter {
     void close() override;
 
   private:
-    void put_fingerprint(std::uint64_t hash);
+    void put_fingerprint(Cursor& entry, std::uint64_t hash);
 
     Output& out_;
     std::uint64_t written_ = 0;
@@ -60,9 +62,5 @@ class ReportHash {
 
     std::uint64_t lanes_[4] = {1, 2, 3, 4};
 };
-
-// The hash a report's fingerprint starts with: of its file, its words and its
-// continuation lines, or of the whole header when it has no place.
-std::uint64_t fingerprint_hash(const Report& report);
 
 } // namespace errfold

@@ -10,48 +10,52 @@ namespace {
 struct CrStops {
     static bool stops(unsigned char c) { return c == '\r'; }
     static std::uint64_t word_stops(std::uint64_t word) { return byte_words::has(word, '\r'); }
-    static std::uint32_t lane_stops(const vector::Bytes<LineLanes::kWidth>& lanes) {
-        return lanes_equal(lanes, '\r');
+    static std::uint32_t lane_stops(const Lanes& lanes) {
+        return LineLanes::equal_bits(lanes, vector::splat<LineLanes::kWidth>('\r'));
     }
 };
 
-} // namespace
+// The longest line a report makes.
+constexpr std::size_t kLongestLine = 3 * LineReader::kMaxChars + 2 * Cursor::kLongestNumber + 64;
+static_assert(kLongestLine <= Output::kCapacity);
 
-void GnuWriter::put_text(std::string_view text) {
-    char* const start = out_.room(text.size());
-    char* to = start;
+// `text` with each CR as a blank.
+void put_text(Cursor& line, std::string_view text) {
     for (;;) {
-        const std::size_t plain = copy_plain_run<CrStops>(text, to);
-        to += plain;
+        const std::size_t plain = copy_plain_run<CrStops>(text, line.at());
+        line.advance(plain);
         text.remove_prefix(plain);
-        if (text.empty()) break;
-        *to++ = ' ';
+        if (text.empty()) return;
+        line.put(" ");
         text.remove_prefix(1);
     }
-    out_.commit(static_cast<std::size_t>(to - start));
 }
 
+} // namespace
+
 void GnuWriter::write(const Report& report) {
+    Cursor line(out_, kLongestLine);
     if (report.placed()) {
-        put_text(report.file);
-        out_.put(":");
-        put_number(out_, report.line);
+        put_text(line, report.file);
+        line.put(":");
+        line.put_number(report.line);
         if (report.column != 0) {
-            out_.put(":");
-            put_number(out_, report.column);
+            line.put(":");
+            line.put_number(report.column);
         }
-        out_.put(": error:");
-        if (!report.message.empty()) out_.put(" ");
-        put_text(report.message);
+        line.put(": error:");
+        if (!report.message.empty()) line.put(" ");
+        put_text(line, report.message);
     } else {
-        out_.put("errfold: error: ");
-        put_text(report.header);
+        line.put("errfold: error: ");
+        put_text(line, report.header);
     }
     for (int i = 0; i < report.continuation_count; ++i) {
-        out_.put(i == 0 ? " " : " - ");
-        put_text(report.continuations[i]);
+        line.put(i == 0 ? " " : " - ");
+        put_text(line, report.continuations[i]);
     }
-    out_.put("\n");
+    line.put("\n");
+    line.commit();
 }
 
 } // namespace errfold

@@ -16,7 +16,6 @@ class GnuWriter final : public ReportWriter {
     void write(const Report& report) override;
 
   private:
-    void put_text(std::string_view text);
     Output& out_;
 };
 

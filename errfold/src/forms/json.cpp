@@ -65,13 +65,11 @@ struct JsonStops {
         using namespace byte_words;
         return has_high(word) | has_below(word, 0x20) | has(word, '"') | has(word, '\\');
     }
-    static std::uint32_t lane_stops(const vector::Bytes<LineLanes::kWidth>& lanes) {
+    static std::uint32_t lane_stops(const Lanes& lanes) {
         constexpr auto kWidth = LineLanes::kWidth;
-        const auto top3 = vector::splat<kWidth>('\xE0');
-        const auto top = vector::splat<kWidth>('\x80');
-        return LineLanes::equal_bits(lanes & top3, vector::Bytes<kWidth>{}) |
-               LineLanes::equal_bits(lanes & top, top) | lanes_equal(lanes, '"') |
-               lanes_equal(lanes, '\\');
+        return lanes_set(lanes_equal(lanes & vector::splat<kWidth>('\xE0'), 0) |
+                         lanes_equal(lanes & vector::splat<kWidth>('\x80'), '\x80') |
+                         lanes_equal(lanes, '"') | lanes_equal(lanes, '\\'));
     }
 };
 
@@ -129,12 +127,10 @@ std::size_t escape_json(std::string_view text, char* to) {
     return static_cast<std::size_t>(to - start);
 }
 
-void put_json_string(Output& out, std::string_view text) {
-    char* const to = out.room(kJsonGrowth * text.size() + 2);
-    to[0] = '"';
-    const std::size_t length = escape_json(text, to + 1);
-    to[length + 1] = '"';
-    out.commit(length + 2);
+void put_json_string(Cursor& cursor, std::string_view text) {
+    cursor.put("\"");
+    cursor.advance(escape_json(text, cursor.at()));
+    cursor.put("\"");
 }
 
 } // namespace errfold
@@ -155,8 +151,8 @@ std::size_t json_message(const Report& report, std::string_view separator, char*
     return static_cast<std::size_t>(at - to);
 }
 
-void put_json_message(Output& out, const Report& report, std::string_view separator) {
-    out.commit(json_message(report, separator, out.room(kLongestJsonMessage)));
+void put_json_message(Cursor& cursor, const Report& report, std::string_view separator) {
+    cursor.advance(json_message(report, separator, cursor.at()));
 }
 
 } // namespace errfold

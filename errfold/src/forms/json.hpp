@@ -22,9 +22,9 @@ inline constexpr std::size_t kJsonGrowth = 6;
 // end.
 std::size_t escape_json(std::string_view text, char* to);
 
-// `text` as a whole JSON string, quotes included. A line of input fits in
-// the output's room at once, so a sequence is never split.
-void put_json_string(Output& out, std::string_view text);
+// `text` as a whole JSON string, quotes included, with room for
+// kJsonGrowth * text.size() + 2 bytes.
+void put_json_string(Cursor& cursor, std::string_view text);
 
 // The most a report's message takes as a JSON string.
 inline constexpr std::size_t kLongestJsonMessage =
@@ -38,6 +38,6 @@ static_assert(kLongestJsonMessage <= Output::kCapacity);
 // JSON) before each. The lines may be read up to kRunOverreach bytes past
 // their end, and up to that many bytes past the count may be written.
 std::size_t json_message(const Report& report, std::string_view separator, char* to);
-void put_json_message(Output& out, const Report& report, std::string_view separator);
+void put_json_message(Cursor& cursor, const Report& report, std::string_view separator);
 
 } // namespace errfold

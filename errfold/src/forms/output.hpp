@@ -2,7 +2,9 @@
 
 #include "streams/io.hpp"
 
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -64,6 +66,34 @@ class Output {
     char* block_;
     std::size_t used_ = 0;
     int error_ = 0;
+};
+
+// Appends the pieces of one entry in the output's room, asked for at once
+// for the longest the entry can be, so that no piece is tested for room;
+// commit() then takes what was appended. Up to Output::kOverread bytes past
+// it may be written.
+class Cursor {
+  public:
+    Cursor(Output& out, std::size_t longest) : out_(out), start_(out.room(longest)), at_(start_) {}
+
+    void put(std::string_view bytes) {
+        std::memcpy(at_, bytes.data(), bytes.size());
+        at_ += bytes.size();
+    }
+    void put_number(std::int64_t number) {
+        at_ = std::to_chars(at_, at_ + kLongestNumber, number).ptr;
+    }
+    // Where the next piece goes, for text made in place, and how far it went.
+    char* at() const { return at_; }
+    void advance(std::size_t count) { at_ += count; }
+    void commit() { out_.commit(static_cast<std::size_t>(at_ - start_)); }
+
+    static constexpr std::size_t kLongestNumber = 20;
+
+  private:
+    Output& out_;
+    char* const start_;
+    char* at_;
 };
 
 } // namespace errfold

@@ -65,9 +65,16 @@ template <StopSet Set> std::size_t copy_plain_run(std::string_view text, char* t
     }
 }
 
-// Lanes equal to `byte`.
-inline std::uint32_t lanes_equal(const vector::Bytes<LineLanes::kWidth>& lanes, char byte) {
-    return LineLanes::equal_bits(lanes, vector::splat<LineLanes::kWidth>(byte));
+// For a set's lane test: all ones in each lane equal to `byte`, which the
+// compiler makes one compare where the processor has lanes, and the bits of
+// the lanes that are all ones. The compares of a set are joined first, so
+// that their bits are gathered once.
+using Lanes = vector::Bytes<LineLanes::kWidth>;
+inline Lanes lanes_equal(const Lanes& lanes, char byte) {
+    return reinterpret_cast<Lanes>(lanes == vector::splat<LineLanes::kWidth>(byte));
+}
+inline std::uint32_t lanes_set(const Lanes& lanes) {
+    return LineLanes::equal_bits(lanes, vector::splat<LineLanes::kWidth>('\xFF'));
 }
 
 } // namespace errfold

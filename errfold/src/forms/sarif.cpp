@@ -3,6 +3,7 @@
 #include "forms/json.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace errfold {
@@ -25,10 +26,25 @@ constexpr std::string_view kResult =
     R"({"ruleId":"error","ruleIndex":0,"level":"error","message":{"text":)";
 constexpr std::string_view kNote = R"({"level":"error","message":{"text":)";
 
-bool is_unreserved(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
+// The longest result a report makes.
+constexpr std::size_t kLongestResult =
+    kLongestJsonMessage + 3 * LineReader::kMaxChars + 2 * Cursor::kLongestNumber + 512;
+static_assert(kLongestResult <= Output::kCapacity);
+
+// What each byte of a file name becomes in a URI: itself when it is
+// unreserved or "/", "/" for a backslash, 0 when it is percent-encoded.
+constexpr auto kUriBytes = [] {
+    std::array<char, 256> bytes{};
+    for (int c = 0; c < 256; ++c) {
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                c == '~' || c == '/';
+        bytes[static_cast<std::size_t>(c)] = unreserved  ? static_cast<char>(c)
+                                             : c == '\\' ? '/'
+                                                         : 0;
+    }
+    return bytes;
+}();
 
 bool has_drive(std::string_view file) {
     return file.size() >= 3 && ((file[0] | 0x20) >= 'a' && (file[0] | 0x20) <= 'z') &&
@@ -53,8 +69,8 @@ std::size_t file_uri(std::string_view file, char* to) {
     }
     for (const char byte : file) {
         const auto c = static_cast<unsigned char>(byte);
-        if (is_unreserved(c) || c == '/' || c == '\\') {
-            *at++ = c == '\\' ? '/' : byte;
+        if (const char plain = kUriBytes[c]; plain != 0) {
+            *at++ = plain;
         } else {
             at[0] = '%', at[1] = kHex[c >> 4], at[2] = kHex[c & 15];
             at += 3;
@@ -80,23 +96,26 @@ bool SarifWriter::keep_note(const Report& report) {
 
 void SarifWriter::write(const Report& report) {
     if (!report.placed() && keep_note(report)) return;
-    out_.put(first_result_ ? "" : ",");
+    Cursor result(out_, kLongestResult);
+    result.put(first_result_ ? "" : ",");
     first_result_ = false;
-    out_.put(kResult);
-    put_json_message(out_, report, R"(\n)");
+    result.put(kResult);
+    put_json_message(result, report, R"(\n)");
     if (!report.placed()) {
-        out_.put(R"(},"locations":[{"message":{"text":"The build log names no file."}}]})");
+        result.put(R"(},"locations":[{"message":{"text":"The build log names no file."}}]})");
+        result.commit();
         return;
     }
-    out_.put(R"(},"locations":[{"physicalLocation":{"artifactLocation":{"uri":")");
-    out_.commit(file_uri(report.file, out_.room(3 * report.file.size() + 8)));
-    out_.put(R"("},"region":{"startLine":)");
-    put_number(out_, report.line);
+    result.put(R"(},"locations":[{"physicalLocation":{"artifactLocation":{"uri":")");
+    result.advance(file_uri(report.file, result.at()));
+    result.put(R"("},"region":{"startLine":)");
+    result.put_number(report.line);
     if (report.column != 0) {
-        out_.put(R"(,"startColumn":)");
-        put_number(out_, report.column);
+        result.put(R"(,"startColumn":)");
+        result.put_number(report.column);
     }
-    out_.put("}}}]}");
+    result.put("}}}]}");
+    result.commit();
 }
 
 void SarifWriter::close() {
