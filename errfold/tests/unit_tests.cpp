@@ -1,6 +1,7 @@
 #include "filter/errfold.hpp"
 #include "filter/line_reader.hpp"
 #include "filter/vector/search.hpp"
+#include "forms/gitlab.hpp"
 #include "forms/output.hpp"
 #include "memory_io.hpp"
 #include "plain_model.hpp"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,40 @@ TEST(Filter, StopsReadingOnceOutputFails) {
     const Result r = run(source, sink, true);
     EXPECT_EQ(r.failure, Failure::write);
     EXPECT_EQ(r.error, ENOSPC);
+}
+
+// The table that counts repeats fills up: a report first seen after that is
+// told apart by its place in the run, one seen before is still counted, and
+// no two fingerprints are the same.
+TEST(Gitlab, FingerprintsStayUniqueOnceTheRepeatTableIsFull) {
+    constexpr auto kDistinct = static_cast<int>(GitlabWriter::kDistinct);
+    std::string input;
+    const auto report = [&](int n) {
+        input += "a(b(line 3, column 1) error: " + std::to_string(n) + "\nc\nd\n";
+    };
+    for (int n = 0; n <= kDistinct; ++n)
+        report(n);
+    report(0);
+    report(kDistinct);
+    report(0);
+    ScriptedSource source(input, {1 << 20});
+    StringSink sink;
+    run(source, sink, true, FormName::gitlab);
+    std::vector<std::string> prints;
+    constexpr std::string_view kKey = R"("fingerprint":")";
+    for (auto at = sink.text.find(kKey); at != std::string::npos; at = sink.text.find(kKey, at)) {
+        at += kKey.size();
+        prints.push_back(sink.text.substr(at, sink.text.find('"', at) - at));
+    }
+    ASSERT_EQ(prints.size(), static_cast<std::size_t>(kDistinct) + 4);
+    EXPECT_EQ(std::set<std::string>(prints.begin(), prints.end()).size(), prints.size());
+    const std::string late = prints[static_cast<std::size_t>(kDistinct)].substr(0, 16);
+    EXPECT_EQ(prints[static_cast<std::size_t>(kDistinct)],
+              late + "-r" + std::to_string(kDistinct + 1));
+    EXPECT_EQ(prints[static_cast<std::size_t>(kDistinct) + 1], prints[0] + "-1");
+    EXPECT_EQ(prints[static_cast<std::size_t>(kDistinct) + 2],
+              late + "-r" + std::to_string(kDistinct + 3));
+    EXPECT_EQ(prints[static_cast<std::size_t>(kDistinct) + 3], prints[0] + "-2");
 }
 
 // Pieces of output against the size of the output block: a block filled

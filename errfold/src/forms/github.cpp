@@ -10,6 +10,7 @@ namespace {
 
 // What the toolkit encodes in a message: "%", CR and LF.
 struct MessageStops {
+    static constexpr std::size_t kStep = 64;
     static bool stops(unsigned char c) { return c == '%' || c == '\r' || c == '\n'; }
     static std::uint64_t word_stops(std::uint64_t word) {
         using namespace byte_words;
@@ -23,6 +24,7 @@ struct MessageStops {
 
 // In a property, also ":" and ",".
 struct PropertyStops {
+    static constexpr std::size_t kStep = 64;
     static bool stops(unsigned char c) { return MessageStops::stops(c) || c == ':' || c == ','; }
     static std::uint64_t word_stops(std::uint64_t word) {
         using namespace byte_words;
@@ -47,7 +49,7 @@ template <StopSet Stops> void put_encoded(Cursor& command, std::string_view text
         command.advance(plain);
         text.remove_prefix(plain);
         if (text.empty()) return;
-        constexpr char kHex[] = "0123456789ABCDEF";
+        static constexpr char kHex[] = "0123456789ABCDEF";
         const auto c = static_cast<unsigned char>(text.front());
         const char encoded[] = {'%', kHex[c >> 4], kHex[c & 15]};
         command.put({encoded, sizeof encoded});

@@ -3,6 +3,7 @@
 #include "forms/output.hpp"
 #include "forms/whole_report.hpp"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,11 +14,9 @@ namespace errfold {
 // made and closes in close(), so that it is whole however the input ends.
 //
 // A fingerprint tells GitLab whether a report is new: a hash of the report's
-// file and its description as written, its words and continuation lines
-// (not its line or column, which an edit above moves), then "-N" for the Nth
-// repeat of the same report in this run. It comes last in the entry, so that
-// its slot in the table below is fetched while the location is written.
-// The repeats are counted in a fixed table of kDistinct reports (512 KiB,
+// file, words and continuation lines (not its line or column, which an edit
+// above moves), then "-N" for the Nth repeat of the same report in this run.
+// The repeats are counted in a fixed table of kDistinct reports (256 KiB,
 // small enough to stay in the processor's cache);
 // past that, a fingerprint is made unique by the report's place in the run
 // instead ("-rN"), which is not the same from one run to the next.
@@ -33,7 +32,10 @@ class GitlabWriter final : public ReportWriter {
     void close() override;
 
   private:
-    void put_fingerprint(Cursor& entry, std::uint64_t hash);
+    // How often the report of `hash` came before in this run, counted, or
+    // kUncounted once the table has no room for it.
+    static constexpr std::uint64_t kUncounted = ~std::uint64_t{0};
+    std::uint64_t count_repeat(std::uint64_t hash);
 
     Output& out_;
     std::uint64_t written_ = 0;
@@ -60,7 +62,7 @@ class ReportHash {
     }
     static std::uint64_t load(const char* at);
 
-    std::uint64_t lanes_[4] = {1, 2, 3, 4};
+    std::array<std::uint64_t, 4> lanes_ = {1, 2, 3, 4};
 };
 
 } // namespace errfold

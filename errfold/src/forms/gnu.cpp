@@ -8,6 +8,7 @@ namespace {
 
 // A CR, which would break the line for some readers.
 struct CrStops {
+    static constexpr std::size_t kStep = 64;
     static bool stops(unsigned char c) { return c == '\r'; }
     static std::uint64_t word_stops(std::uint64_t word) { return byte_words::has(word, '\r'); }
     static std::uint32_t lane_stops(const Lanes& lanes) {

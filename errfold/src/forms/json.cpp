@@ -60,6 +60,7 @@ std::size_t utf8_length(const unsigned char* at, const unsigned char* end) {
 // What JSON cannot hold as it is: control characters, quotes and
 // backslashes; and bytes from 0x80 on, which must be checked for valid UTF-8.
 struct JsonStops {
+    static constexpr std::size_t kStep = 32;
     static bool stops(unsigned char c) { return c < 0x20 || c >= 0x80 || c == '"' || c == '\\'; }
     static std::uint64_t word_stops(std::uint64_t word) {
         using namespace byte_words;
@@ -76,7 +77,7 @@ struct JsonStops {
 } // namespace
 
 std::size_t escape_json(std::string_view text, char* to) {
-    constexpr char kHex[] = "0123456789abcdef";
+    static constexpr char kHex[] = "0123456789abcdef";
     char* const start = to;
     while (!text.empty()) {
         const std::size_t plain = copy_plain_run<JsonStops>(text, to);

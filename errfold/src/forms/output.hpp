@@ -2,7 +2,8 @@
 
 #include "streams/io.hpp"
 
-#include <charconv>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -80,8 +81,23 @@ class Cursor {
         std::memcpy(at_, bytes.data(), bytes.size());
         at_ += bytes.size();
     }
-    void put_number(std::int64_t number) {
-        at_ = std::to_chars(at_, at_ + kLongestNumber, number).ptr;
+    // A number of 0 or more in decimal: its count of digits found with no
+    // loop, then the digits written from the last, two a step.
+    void put_number(std::int64_t signed_number) {
+        auto number = static_cast<std::uint64_t>(signed_number);
+        // log10(2) is about 1233 / 4096.
+        const std::size_t estimate = (std::size_t{std::bit_width(number)} * 1233) >> 12;
+        const std::size_t digits = estimate + 1 - (number < kPowers[estimate]);
+        char* at = at_ + digits;
+        for (; number >= 100; number /= 100) {
+            at -= 2;
+            std::memcpy(at, &kPairs[2 * (number % 100)], 2);
+        }
+        if (number >= 10)
+            std::memcpy(at - 2, &kPairs[2 * number], 2);
+        else
+            at[-1] = static_cast<char>('0' + number);
+        at_ += digits;
     }
     // Where the next piece goes, for text made in place, and how far it went.
     char* at() const { return at_; }
@@ -91,6 +107,37 @@ class Cursor {
     static constexpr std::size_t kLongestNumber = 20;
 
   private:
+    // 0 where 1 would be, so that 0 has a digit.
+    static constexpr std::uint64_t kPowers[20] = {0,
+                                                  10,
+                                                  100,
+                                                  1000,
+                                                  10000,
+                                                  100000,
+                                                  1000000,
+                                                  10000000,
+                                                  100000000,
+                                                  1000000000,
+                                                  10000000000,
+                                                  100000000000,
+                                                  1000000000000,
+                                                  10000000000000,
+                                                  100000000000000,
+                                                  1000000000000000,
+                                                  10000000000000000,
+                                                  100000000000000000,
+                                                  1000000000000000000,
+                                                  10000000000000000000u};
+    // "00" to "99".
+    static constexpr auto kPairs = [] {
+        std::array<char, 200> pairs{};
+        for (int i = 0; i < 100; ++i) {
+            pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+            pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+        }
+        return pairs;
+    }();
+
     Output& out_;
     char* const start_;
     char* at_;

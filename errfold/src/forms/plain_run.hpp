@@ -23,6 +23,7 @@ concept StopSet = requires(unsigned char byte, std::uint64_t word,
     { Set::stops(byte) } -> std::same_as<bool>;
     { Set::word_stops(word) } -> std::same_as<std::uint64_t>;
     { Set::lane_stops(lanes) } -> std::same_as<std::uint32_t>;
+    { Set::kStep } -> std::convertible_to<std::size_t>;
 };
 
 // Where the processor has vector lanes, sixteen bytes are tested in fewer
@@ -30,26 +31,30 @@ concept StopSet = requires(unsigned char byte, std::uint64_t word,
 inline constexpr bool kRunsInLanes = !std::is_same_v<LineLanes, PortableLanes>;
 
 // The most copy_plain_run reads or writes past the end of its text.
-inline constexpr std::size_t kRunOverreach = 16;
+inline constexpr std::size_t kRunOverreach = 4 * LineLanes::kWidth;
 static_assert(kRunOverreach <= Output::kOverread);
 
 // Copies the run of bytes at the start of `text` that `Set` lets pass to
 // `to`, and returns its length. Bytes are copied as they are tested, whole
-// lanes or words at a time, so that up to kRunOverreach bytes past the run
-// may be written, and past the text's end read: its lines and the output's
-// room allow that.
+// steps of Set::kStep bytes in lanes, or words, at a time, so that up to
+// kRunOverreach bytes past the run may be written, and past the text's end
+// read: its lines and the output's room allow that.
 template <StopSet Set> std::size_t copy_plain_run(std::string_view text, char* to) {
     std::size_t at = 0;
     if constexpr (kRunsInLanes) {
         constexpr std::size_t kWidth = LineLanes::kWidth;
-        static_assert(kWidth <= kRunOverreach);
-        for (;; at += kWidth) {
-            const auto lanes = vector::load<kWidth>(text.data() + at);
-            std::memcpy(to + at, &lanes, sizeof lanes);
-            std::uint32_t stops = Set::lane_stops(lanes);
-            // The lanes past the end stop the run too.
-            if (const std::size_t left = text.size() - at; left < kWidth)
-                stops |= ~std::uint32_t{0} << left;
+        constexpr std::size_t kStep = Set::kStep;
+        static_assert(kStep % kWidth == 0 && kStep <= kRunOverreach && kStep <= 64);
+        for (;; at += kStep) {
+            std::uint64_t stops = 0;
+            for (std::size_t lane = 0; lane < kStep; lane += kWidth) {
+                const auto lanes = vector::load<kWidth>(text.data() + at + lane);
+                std::memcpy(to + at + lane, &lanes, sizeof lanes);
+                stops |= std::uint64_t{Set::lane_stops(lanes)} << lane;
+            }
+            // The bytes past the end stop the run too.
+            if (const std::size_t left = text.size() - at; left < kStep)
+                stops |= ~std::uint64_t{0} << left;
             if (stops != 0) return at + static_cast<std::size_t>(std::countr_zero(stops));
         }
     } else {

@@ -54,7 +54,7 @@ bool has_drive(std::string_view file) {
 } // namespace
 
 std::size_t file_uri(std::string_view file, char* to) {
-    constexpr char kHex[] = "0123456789ABCDEF";
+    static constexpr char kHex[] = "0123456789ABCDEF";
     char* at = to;
     const bool drive = has_drive(file);
     if (drive || file.front() == '/' || file.front() == '\\') {

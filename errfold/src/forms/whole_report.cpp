@@ -10,8 +10,9 @@ namespace {
 
 constexpr std::int64_t kIntMax = 2147483647;
 
+// Whitespace as the C locale has it: a blank, or TAB to CR.
 bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
 bool is_digit(char c) {
@@ -52,15 +53,13 @@ std::int64_t read_column(std::string_view text, std::size_t& at) {
 // number, and its prefix ends with "line" and one character more, so that
 // digits there follow no blank.
 std::int64_t whole_line_number(std::string_view line, WholeReports::Rewrite rewrite) {
-    std::size_t first = rewrite.prefix_size;
-    while (first > 0 && is_digit(line[first - 1]))
-        --first;
-    if (first == rewrite.prefix_size || first == 0 || line[first - 1] != ' ')
-        return rewrite.line_number;
     std::int64_t higher = 0;
-    for (std::size_t at = first; at < rewrite.prefix_size; ++at)
-        higher = higher * 10 + (line[at] - '0');
-    return higher * 10 + rewrite.line_number;
+    std::int64_t scale = 10;
+    std::size_t first = rewrite.prefix_size;
+    for (; first > 0 && is_digit(line[first - 1]); --first, scale *= 10)
+        higher += (line[first - 1] - '0') * scale;
+    const bool common = first > 0 && first < rewrite.prefix_size && line[first - 1] == ' ';
+    return rewrite.line_number + (common ? higher : 0);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "filter/report.hpp"
 #include "forms/output.hpp"
 
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -35,12 +34,6 @@ struct Report {
 // than the reading.)
 void read_report(Report& report, std::string_view header, std::int64_t line_number,
                  std::size_t tail_at);
-
-// A number in decimal.
-inline void put_number(Output& out, std::int64_t number) {
-    char digits[24];
-    out.put({digits, std::to_chars(digits, digits + sizeof digits, number).ptr});
-}
 
 // A line without its newline, when it has one.
 inline std::string_view without_newline(std::string_view line) {
