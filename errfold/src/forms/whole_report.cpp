@@ -47,6 +47,27 @@ std::int64_t read_column(std::string_view text, std::size_t& at) {
     return std::max<std::int64_t>(value, 1);
 }
 
+// The tail nearly every header has, ", column M) error: WORDS" with up to
+// nine digits, read with no search and no loop but over the digits; false,
+// with nothing read, for any other. The general reading below gives the
+// same for it.
+bool read_common_tail(Report& report, std::string_view header, std::size_t at) {
+    constexpr std::string_view kColumn = ", column ";
+    constexpr std::string_view kError = ") error: ";
+    if (!starts_with_at(header, at, kColumn)) return false;
+    const std::size_t first = at + kColumn.size();
+    // Reads 16 bytes, as the kept header's room allows.
+    const std::size_t digits = leading_digits(header.data() + first);
+    if (digits == 0 || digits > 9 || !starts_with_at(header, first + digits, kError)) return false;
+    std::int64_t column = 0;
+    for (std::size_t i = first; i < first + digits; ++i)
+        column = column * 10 + (header[i] - '0');
+    report.column = std::max<std::int64_t>(column, 1);
+    const std::size_t words = skip_spaces(header, first + digits + kError.size());
+    report.message = {header.data() + words, header.size() - words};
+    return true;
+}
+
 // The lowered line number of a rewritten header. The filter's rewrite of the
 // common shape, "(line " and digits, lowers the last digit alone and leaves
 // the others at the end of its prefix; any other rewrite has the whole
@@ -77,6 +98,7 @@ void read_report(Report& report, std::string_view header, std::int64_t line_numb
 
     report.line = std::max<std::int64_t>(line_number, 1);
     std::size_t at = tail_at;
+    if (read_common_tail(report, header, at)) return;
     report.column = read_column(header, at);
     // The words follow the ")" that closes the place, less the word "error"
     // before a colon or alone, which every form says in its own way.
