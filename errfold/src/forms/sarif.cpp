@@ -1,6 +1,7 @@
 #include "forms/sarif.hpp"
 
 #include "forms/json.hpp"
+#include "forms/plain_run.hpp"
 
 #include <algorithm>
 #include <array>
@@ -31,20 +32,36 @@ constexpr std::size_t kLongestResult =
     kLongestJsonMessage + 3 * LineReader::kMaxChars + 2 * Cursor::kLongestNumber + 512;
 static_assert(kLongestResult <= Output::kCapacity);
 
-// What each byte of a file name becomes in a URI: itself when it is
-// unreserved or "/", "/" for a backslash, 0 when it is percent-encoded.
-constexpr auto kUriBytes = [] {
-    std::array<char, 256> bytes{};
-    for (int c = 0; c < 256; ++c) {
-        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                                c == '~' || c == '/';
-        bytes[static_cast<std::size_t>(c)] = unreserved  ? static_cast<char>(c)
-                                             : c == '\\' ? '/'
-                                                         : 0;
-    }
-    return bytes;
+// The bytes a URI takes as they are: the unreserved ones and "/".
+constexpr auto kPlainInUri = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0; c < 256; ++c)
+        plain[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                             (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                                             c == '_' || c == '~' || c == '/';
+    return plain;
 }();
+
+// What a URI cannot take as it is: all but the unreserved bytes and "/".
+struct UriStops {
+    static constexpr std::size_t kStep = 32;
+    static bool stops(unsigned char c) { return !kPlainInUri[c]; }
+    // No test of eight at once: a word always goes on byte by byte.
+    static std::uint64_t word_stops(std::uint64_t) { return 1; }
+    static std::uint32_t lane_stops(const Lanes& lanes) {
+        constexpr auto kWidth = LineLanes::kWidth;
+        using vector::splat;
+        // A small letter, a capital one folded onto it, or a digit.
+        const Lanes alphanumeric =
+            reinterpret_cast<Lanes>(((lanes | splat<kWidth>(0x20)) - splat<kWidth>('a')) <
+                                    splat<kWidth>(26)) |
+            reinterpret_cast<Lanes>((lanes - splat<kWidth>('0')) < splat<kWidth>(10));
+        const Lanes plain = alphanumeric | lanes_equal(lanes, '-') | lanes_equal(lanes, '.') |
+                            lanes_equal(lanes, '_') | lanes_equal(lanes, '~') |
+                            lanes_equal(lanes, '/');
+        return lanes_set(~plain);
+    }
+};
 
 bool has_drive(std::string_view file) {
     return file.size() >= 3 && ((file[0] | 0x20) >= 'a' && (file[0] | 0x20) <= 'z') &&
@@ -67,14 +84,19 @@ std::size_t file_uri(std::string_view file, char* to) {
             file.remove_prefix(2);
         }
     }
-    for (const char byte : file) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (const char plain = kUriBytes[c]; plain != 0) {
-            *at++ = plain;
+    for (;;) {
+        const std::size_t plain = copy_plain_run<UriStops>(file, at);
+        at += plain;
+        file.remove_prefix(plain);
+        if (file.empty()) break;
+        const auto c = static_cast<unsigned char>(file.front());
+        if (c == '\\') {
+            *at++ = '/';
         } else {
             at[0] = '%', at[1] = kHex[c >> 4], at[2] = kHex[c & 15];
             at += 3;
         }
+        file.remove_prefix(1);
     }
     return static_cast<std::size_t>(at - to);
 }
