@@ -25,9 +25,6 @@ constexpr std::size_t kCountedBits = std::size_t{1} << 18;
 std::uint64_t counted[kCountedBits / 64];
 constexpr std::uint64_t kCount = (std::uint64_t{1} << kCountBits) - 1;
 
-// The words of a report without a place: none, in room that may be read.
-constexpr char kNoWordsRoom[kHashOverreach] = {};
-constexpr std::string_view kNoWords{kNoWordsRoom, 0};
 
 // The 16 hexadecimal digits of `hash`, the first in the lowest byte of the
 // first word: each nibble spread to a byte, then made a digit, with no
@@ -141,31 +138,25 @@ std::uint64_t GitlabWriter::count_repeat(std::uint64_t hash) {
 }
 
 void GitlabWriter::write(const Report& report) {
-    // The fingerprint first, from the report's own fields, so that its
-    // search of the table runs beside the writing of the entry, which waits
-    // only at its end for what the search found.
-    const bool placed = report.placed();
-    const std::string_view fields[4] = {placed ? report.file : report.header,
-                                        placed ? report.message : kNoWords, report.continuations[0],
-                                        report.continuations[1]};
-    ReportHash hash;
-    for (int i = 0; i < 2 + report.continuation_count; ++i)
-        hash.add(fields[i]);
-    const std::uint64_t fingerprint = hash.value();
-    const std::uint64_t seen = count_repeat(fingerprint);
-
     Cursor entry(out_, kLongestEntry);
     entry.put(written_++ == 0 ? "\n" : ",\n");
     entry.put(R"({"description":)");
-    put_json_message(entry, report, " - ");
+    // The fingerprint's hash is of the file and the description as written:
+    // the report's words and continuation lines in one field.
+    const std::size_t length = json_message(report, " - ", entry.at());
+    ReportHash hash;
+    hash.add(report.file);
+    hash.add({entry.at(), length});
+    const std::uint64_t fingerprint = hash.value();
+    entry.advance(length);
     entry.put(R"(,"check_name":"error","severity":"major","location":{"path":)");
     put_json_string(entry, report.file);
     entry.put(R"(,"lines":{"begin":)");
-    entry.put_number(placed ? report.line : 1);
+    entry.put_number(report.placed() ? report.line : 1);
     entry.put(R"(}},"fingerprint":")");
     const auto digits = hex_digits(fingerprint);
     entry.put({reinterpret_cast<const char*>(digits.data()), sizeof digits});
-    if (seen == kUncounted) {
+    if (const std::uint64_t seen = count_repeat(fingerprint); seen == kUncounted) {
         entry.put("-r");
         entry.put_number(static_cast<std::int64_t>(written_));
     } else if (seen != 0) {

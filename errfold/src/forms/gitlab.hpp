@@ -14,11 +14,13 @@ namespace errfold {
 // made and closes in close(), so that it is whole however the input ends.
 //
 // A fingerprint tells GitLab whether a report is new: a hash of the report's
-// file, words and continuation lines (not its line or column, which an edit
-// above moves), then "-N" for the Nth repeat of the same report in this run.
-// The repeats are counted in a fixed table of kDistinct reports (256 KiB,
-// small enough to stay in the processor's cache);
-// past that, a fingerprint is made unique by the report's place in the run
+// file and description, its words and continuation lines as written (not its
+// line or column, which an edit above moves), then "-N" for the Nth repeat
+// of the same report in this run. It comes last in the entry, so that the
+// search for the repeats waits for nothing but the hash. The repeats are
+// counted in a fixed table of kDistinct reports (256 KiB, small enough to
+// stay in the processor's cache), with a filter of 32 KiB in front; past
+// that, a fingerprint is made unique by the report's place in the run
 // instead ("-rN"), which is not the same from one run to the next.
 class GitlabWriter final : public ReportWriter {
   public:
