@@ -86,15 +86,15 @@ class Cursor {
     void put_number(std::int64_t signed_number) {
         auto number = static_cast<std::uint64_t>(signed_number);
         // log10(2) is about 1233 / 4096.
-        const std::size_t estimate = (std::size_t{std::bit_width(number)} * 1233) >> 12;
+        const auto estimate = static_cast<std::size_t>(std::bit_width(number) * 1233 >> 12);
         const std::size_t digits = estimate + 1 - (number < kPowers[estimate]);
         char* at = at_ + digits;
         for (; number >= 100; number /= 100) {
             at -= 2;
-            std::memcpy(at, &kPairs[2 * (number % 100)], 2);
+            std::memcpy(at, &kPairs[2 * static_cast<std::size_t>(number % 100)], 2);
         }
         if (number >= 10)
-            std::memcpy(at - 2, &kPairs[2 * number], 2);
+            std::memcpy(at - 2, &kPairs[2 * static_cast<std::size_t>(number)], 2);
         else
             at[-1] = static_cast<char>('0' + number);
         at_ += digits;
