@@ -38,7 +38,7 @@ struct PropertyStops {
 
 // The longest command a report makes: each part may grow threefold.
 constexpr std::size_t kLongestCommand =
-    3 * 3 * LineReader::kMaxChars + 2 * Cursor::kLongestNumber + 64;
+    3 * (3 * LineReader::kMaxChars) + 2 * Cursor::kLongestNumber + 64;
 static_assert(kLongestCommand <= Output::kCapacity);
 
 // `text` with "%", CR and LF as %25, %0D and %0A, and in a property also

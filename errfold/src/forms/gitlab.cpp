@@ -25,7 +25,6 @@ constexpr std::size_t kCountedBits = std::size_t{1} << 18;
 std::uint64_t counted[kCountedBits / 64];
 constexpr std::uint64_t kCount = (std::uint64_t{1} << kCountBits) - 1;
 
-
 // The 16 hexadecimal digits of `hash`, the first in the lowest byte of the
 // first word: each nibble spread to a byte, then made a digit, with no
 // table and no branch.

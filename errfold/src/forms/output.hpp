@@ -88,15 +88,15 @@ class Cursor {
         // log10(2) is about 1233 / 4096.
         const auto estimate = static_cast<std::size_t>(std::bit_width(number) * 1233 >> 12);
         const std::size_t digits = estimate + 1 - (number < kPowers[estimate]);
-        char* at = at_ + digits;
+        char* end = at_ + digits;
         for (; number >= 100; number /= 100) {
-            at -= 2;
-            std::memcpy(at, &kPairs[2 * static_cast<std::size_t>(number % 100)], 2);
+            end -= 2;
+            std::memcpy(end, &kPairs[2 * static_cast<std::size_t>(number % 100)], 2);
         }
         if (number >= 10)
-            std::memcpy(at - 2, &kPairs[2 * static_cast<std::size_t>(number)], 2);
+            std::memcpy(end - 2, &kPairs[2 * static_cast<std::size_t>(number)], 2);
         else
-            at[-1] = static_cast<char>('0' + number);
+            end[-1] = static_cast<char>('0' + number);
         at_ += digits;
     }
     // Where the next piece goes, for text made in place, and how far it went.
@@ -127,13 +127,13 @@ class Cursor {
                                                   10000000000000000,
                                                   100000000000000000,
                                                   1000000000000000000,
-                                                  10000000000000000000u};
+                                                  10000000000000000000U};
     // "00" to "99".
     static constexpr auto kPairs = [] {
         std::array<char, 200> pairs{};
-        for (int i = 0; i < 100; ++i) {
-            pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-            pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+        for (std::size_t i = 0; i < 100; ++i) {
+            pairs[2 * i] = static_cast<char>('0' + i / 10);
+            pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
         }
         return pairs;
     }();

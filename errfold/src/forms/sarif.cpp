@@ -47,7 +47,7 @@ struct UriStops {
     static constexpr std::size_t kStep = 32;
     static bool stops(unsigned char c) { return !kPlainInUri[c]; }
     // No test of eight at once: a word always goes on byte by byte.
-    static std::uint64_t word_stops(std::uint64_t) { return 1; }
+    static std::uint64_t word_stops(std::uint64_t /*word*/) { return 1; }
     static std::uint32_t lane_stops(const Lanes& lanes) {
         constexpr auto kWidth = LineLanes::kWidth;
         using vector::splat;
