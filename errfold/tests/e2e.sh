@@ -238,6 +238,39 @@ status_of timeout 20 "${run[@]}" "${left_behind[@]}" 3>"$tmp/status" 2>"$tmp/err
 : >"$tmp/out" && : >"$tmp/want.out" && : >"$tmp/want.err"
 verdict left-behind-keeping-the-pipe-full "$(cat "$tmp/status")" 3
 
+# Long reports, each one's bytes ones that the form writes at their longest,
+# of lengths that differ, so that entries end at all places near the output
+# block's end and would run past it if the room a form asks for fell short
+# (the sanitized build sees any write past it). A line form writes each
+# report's own line; a JSON document holds every entry.
+long_report() { # BYTE N
+    local line
+    line=$(head -c 997 /dev/zero | tr '\0' "$1")
+    printf '%s(f(line 3, column 1) error: %s\n%s\n%s\n' "${line:0:940}" "${line:0:20}" \
+        "${line:0:$((997 - $2 * 131 % 600))}" "$line"
+}
+: >"$tmp/want.err"
+for form_byte in gnu:x github:% sarif:'\001' gitlab:'\001'; do
+    form=${form_byte%%:*}
+    : >"$tmp/in" && : >"$tmp/want.out"
+    for ((n = 0; n < 40; n++)); do
+        long_report "${form_byte#*:}" $n >"$tmp/one"
+        cat "$tmp/one" >>"$tmp/in"
+        if [ "$form" = gnu ] || [ "$form" = github ]; then
+            "${run[@]}" --format="$form" <"$tmp/one" >>"$tmp/want.out"
+        fi
+    done
+    "${run[@]}" --format="$form" <"$tmp/in" >"$tmp/out" 2>"$tmp/err"
+    status=$?
+    if [ "$form" = sarif ] || [ "$form" = gitlab ]; then
+        perl -MJSON::PP -0777 -ne '$d = decode_json($_); $e = ref $d eq "ARRAY" ? $d : $d->{runs}[0]{results};
+            print scalar(@$e), " entries\n"' "$tmp/out" >"$tmp/entries" 2>/dev/null
+        mv "$tmp/entries" "$tmp/out"
+        echo "40 entries" >"$tmp/want.out"
+    fi
+    verdict "long-entries-$form" $status 0
+done
+
 # Failures of standard input and output.
 expand '{H}\n{C1}\n{C2}\n' >"$tmp/in"
 : >"$tmp/want.out"

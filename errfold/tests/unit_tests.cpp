@@ -215,15 +215,17 @@ TEST(Filter, StopsReadingOnceOutputFails) {
 }
 
 // The table that counts repeats fills up: a report first seen after that is
-// told apart by its place in the run, one seen before is still counted, and
+// told apart by its place in the run, whether or not the filter in front of
+// the table takes it for one counted, one seen before is still counted, and
 // no two fingerprints are the same.
 TEST(Gitlab, FingerprintsStayUniqueOnceTheRepeatTableIsFull) {
-    constexpr auto kDistinct = static_cast<int>(GitlabWriter::kDistinct);
+    constexpr auto kDistinct = static_cast<std::size_t>(GitlabWriter::kDistinct);
+    constexpr std::size_t kLate = 200; // some of which the filter lets through
     std::string input;
-    const auto report = [&](int n) {
+    const auto report = [&](std::size_t n) {
         input += "a(b(line 3, column 1) error: " + std::to_string(n) + "\nc\nd\n";
     };
-    for (int n = 0; n <= kDistinct; ++n)
+    for (std::size_t n = 0; n < kDistinct + kLate; ++n)
         report(n);
     report(0);
     report(kDistinct);
@@ -237,15 +239,14 @@ TEST(Gitlab, FingerprintsStayUniqueOnceTheRepeatTableIsFull) {
         at += kKey.size();
         prints.push_back(sink.text.substr(at, sink.text.find('"', at) - at));
     }
-    ASSERT_EQ(prints.size(), static_cast<std::size_t>(kDistinct) + 4);
+    ASSERT_EQ(prints.size(), kDistinct + kLate + 3);
     EXPECT_EQ(std::set<std::string>(prints.begin(), prints.end()).size(), prints.size());
-    const std::string late = prints[static_cast<std::size_t>(kDistinct)].substr(0, 16);
-    EXPECT_EQ(prints[static_cast<std::size_t>(kDistinct)],
-              late + "-r" + std::to_string(kDistinct + 1));
-    EXPECT_EQ(prints[static_cast<std::size_t>(kDistinct) + 1], prints[0] + "-1");
-    EXPECT_EQ(prints[static_cast<std::size_t>(kDistinct) + 2],
-              late + "-r" + std::to_string(kDistinct + 3));
-    EXPECT_EQ(prints[static_cast<std::size_t>(kDistinct) + 3], prints[0] + "-2");
+    for (std::size_t n = kDistinct; n < kDistinct + kLate; ++n)
+        EXPECT_EQ(prints[n], prints[n].substr(0, 16) + "-r" + std::to_string(n + 1));
+    EXPECT_EQ(prints[kDistinct + kLate], prints[0] + "-1");
+    EXPECT_EQ(prints[kDistinct + kLate + 1],
+              prints[kDistinct].substr(0, 16) + "-r" + std::to_string(kDistinct + kLate + 2));
+    EXPECT_EQ(prints[kDistinct + kLate + 2], prints[0] + "-2");
 }
 
 // Pieces of output against the size of the output block: a block filled
