@@ -1,5 +1,6 @@
 #include "forms/gitlab.hpp"
 
+#include "forms/byte_words.hpp"
 #include "forms/json.hpp"
 
 #include <array>
@@ -47,56 +48,74 @@ std::array<std::uint64_t, 2> hex_digits(std::uint64_t hash) {
     return words;
 }
 
-// The longest entry a report makes.
-constexpr std::size_t kLongestEntry =
-    kLongestJsonMessage + kJsonGrowth * LineReader::kMaxChars + 2 * Cursor::kLongestNumber + 256;
-static_assert(kLongestEntry <= Output::kCapacity);
-
-} // namespace
-
-std::uint64_t ReportHash::load(const char* at) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    // The first byte the lowest, on any processor.
-    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    return word;
-}
-
-void ReportHash::add(std::string_view field) {
-    // The lanes in locals: the field's bytes might be the lanes' own for all
-    // the compiler knows, which would keep it storing them after each step.
-    auto [lane0, lane1, lane2, lane3] = lanes_;
-    const char* at = field.data();
-    std::size_t left = field.size();
-    for (; left >= 32; left -= 32, at += 32) {
-        lane0 = mix(lane0, load(at));
-        lane1 = mix(lane1, load(at + 8));
-        lane2 = mix(lane2, load(at + 16));
-        lane3 = mix(lane3, load(at + 24));
+// A hash of a report's file and description, the same on every processor:
+// each field's eight-byte words are mixed into four lanes, so that the
+// multiplications of one step do not wait for each other, then the lanes
+// into one. A field may be read up to kHashOverreach bytes past its end.
+constexpr std::size_t kHashOverreach = 32;
+static_assert(kHashOverreach <= Output::kOverread);
+class ReportHash {
+  public:
+    void add(std::string_view field) {
+        // The lanes in locals: the field's bytes might be the lanes' own for
+        // all the compiler knows, which would keep it storing them after
+        // each step.
+        auto [lane0, lane1, lane2, lane3] = lanes_;
+        const char* at = field.data();
+        std::size_t left = field.size();
+        for (; left >= 32; left -= 32, at += 32) {
+            lane0 = mix(lane0, load(at));
+            lane1 = mix(lane1, load(at + 8));
+            lane2 = mix(lane2, load(at + 16));
+            lane3 = mix(lane3, load(at + 24));
+        }
+        // The last 0 to 31 bytes, read as whole words and cut to the field by
+        // a mask of `left` bytes of ones, with no branch to mispredict; the
+        // last word's top byte is free for the field's length, so that where
+        // a field ends counts too.
+        const char* const kept = kOnesThenZeros.data() + 32 - left;
+        lane0 = mix(lane0, load(at) & load(kept));
+        lane1 = mix(lane1, load(at + 8) & load(kept + 8));
+        lane2 = mix(lane2, load(at + 16) & load(kept + 16));
+        lane3 = mix(lane3,
+                    (load(at + 24) & load(kept + 24)) | std::uint64_t{field.size() & 0xFF} << 56);
+        lanes_ = {lane0, lane1, lane2, lane3};
     }
-    // The last 0 to 31 bytes, read as whole words and cut to the field by a
-    // mask of `left` bytes of ones, with no branch to mispredict; the last
-    // word's top byte is free for the field's length, so that where a field
-    // ends counts too.
+    // Never 0, which marks a free slot.
+    std::uint64_t value() const {
+        const std::uint64_t hash = mix(mix(mix(lanes_[0], lanes_[1]), lanes_[2]), lanes_[3]);
+        return hash + (hash == 0);
+    }
+
+  private:
+    static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15;
     static constexpr auto kOnesThenZeros = [] {
         std::array<char, 64> bytes{};
         for (std::size_t i = 0; i < 32; ++i)
             bytes[i] = '\xFF';
         return bytes;
     }();
-    const char* const kept = kOnesThenZeros.data() + 32 - left;
-    lane0 = mix(lane0, load(at) & load(kept));
-    lane1 = mix(lane1, load(at + 8) & load(kept + 8));
-    lane2 = mix(lane2, load(at + 16) & load(kept + 16));
-    lane3 =
-        mix(lane3, (load(at + 24) & load(kept + 24)) | std::uint64_t{field.size() & 0xFF} << 56);
-    lanes_ = {lane0, lane1, lane2, lane3};
-}
 
-std::uint64_t ReportHash::value() const {
-    const std::uint64_t hash = mix(mix(mix(lanes_[0], lanes_[1]), lanes_[2]), lanes_[3]);
-    return hash + (hash == 0);
-}
+    static std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
+        hash = (hash ^ word) * kMultiplier;
+        return hash ^ (hash >> 32);
+    }
+    // Eight bytes, the first the lowest on any processor.
+    static std::uint64_t load(const char* at) {
+        const std::uint64_t word = byte_words::load(at);
+        if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(word);
+        return word;
+    }
+
+    std::array<std::uint64_t, 4> lanes_ = {1, 2, 3, 4};
+};
+
+// The longest entry a report makes.
+constexpr std::size_t kLongestEntry =
+    kLongestJsonMessage + kJsonGrowth * LineReader::kMaxChars + 2 * Cursor::kLongestNumber + 256;
+static_assert(kLongestEntry <= Output::kCapacity);
+
+} // namespace
 
 void GitlabWriter::open() {
     std::memset(slots, 0, sizeof slots);

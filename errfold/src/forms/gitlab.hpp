@@ -3,7 +3,6 @@
 #include "forms/output.hpp"
 #include "forms/whole_report.hpp"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -42,29 +41,6 @@ class GitlabWriter final : public ReportWriter {
     Output& out_;
     std::uint64_t written_ = 0;
     std::size_t distinct_ = 0;
-};
-
-// A hash of a report's fields, the same on every processor: each field's
-// eight-byte words are mixed into four lanes, so that the multiplications of
-// one step do not wait for each other, then the lanes into one. A field may
-// be read up to kHashOverreach bytes past its end.
-inline constexpr std::size_t kHashOverreach = 32;
-static_assert(kHashOverreach <= Output::kOverread);
-class ReportHash {
-  public:
-    void add(std::string_view field);
-    // Never 0, which marks a free slot.
-    std::uint64_t value() const;
-
-  private:
-    static constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15;
-    static std::uint64_t mix(std::uint64_t hash, std::uint64_t word) {
-        hash = (hash ^ word) * kMultiplier;
-        return hash ^ (hash >> 32);
-    }
-    static std::uint64_t load(const char* at);
-
-    std::array<std::uint64_t, 4> lanes_ = {1, 2, 3, 4};
 };
 
 } // namespace errfold

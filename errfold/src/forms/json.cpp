@@ -152,8 +152,4 @@ std::size_t json_message(const Report& report, std::string_view separator, char*
     return static_cast<std::size_t>(at - to);
 }
 
-void put_json_message(Cursor& cursor, const Report& report, std::string_view separator) {
-    cursor.advance(json_message(report, separator, cursor.at()));
-}
-
 } // namespace errfold

@@ -38,6 +38,5 @@ static_assert(kLongestJsonMessage <= Output::kCapacity);
 // JSON) before each. The lines may be read up to kRunOverreach bytes past
 // their end, and up to that many bytes past the count may be written.
 std::size_t json_message(const Report& report, std::string_view separator, char* to);
-void put_json_message(Cursor& cursor, const Report& report, std::string_view separator);
 
 } // namespace errfold

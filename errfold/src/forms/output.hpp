@@ -107,27 +107,14 @@ class Cursor {
     static constexpr std::size_t kLongestNumber = 20;
 
   private:
-    // 0 where 1 would be, so that 0 has a digit.
-    static constexpr std::uint64_t kPowers[20] = {0,
-                                                  10,
-                                                  100,
-                                                  1000,
-                                                  10000,
-                                                  100000,
-                                                  1000000,
-                                                  10000000,
-                                                  100000000,
-                                                  1000000000,
-                                                  10000000000,
-                                                  100000000000,
-                                                  1000000000000,
-                                                  10000000000000,
-                                                  100000000000000,
-                                                  1000000000000000,
-                                                  10000000000000000,
-                                                  100000000000000000,
-                                                  1000000000000000000,
-                                                  10000000000000000000U};
+    // 10 to the power i, but 0 where 1 would be, so that 0 has a digit.
+    static constexpr auto kPowers = [] {
+        std::array<std::uint64_t, 20> powers{};
+        powers[1] = 10;
+        for (std::size_t i = 2; i < 20; ++i)
+            powers[i] = powers[i - 1] * 10;
+        return powers;
+    }();
     // "00" to "99".
     static constexpr auto kPairs = [] {
         std::array<char, 200> pairs{};

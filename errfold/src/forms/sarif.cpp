@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 namespace errfold {
 
@@ -122,7 +121,7 @@ void SarifWriter::write(const Report& report) {
     result.put(first_result_ ? "" : ",");
     first_result_ = false;
     result.put(kResult);
-    put_json_message(result, report, R"(\n)");
+    result.advance(json_message(report, R"(\n)", result.at()));
     if (!report.placed()) {
         result.put(R"(},"locations":[{"message":{"text":"The build log names no file."}}]})");
         result.commit();

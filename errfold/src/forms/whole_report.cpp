@@ -19,6 +19,15 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The value of `count` decimal digits from `at`, at most nine of them, so
+// that it fits in an int.
+std::int64_t decimal(const char* at, std::size_t count) {
+    std::int64_t value = 0;
+    for (const char* end = at + count; at < end; ++at)
+        value = value * 10 + (*at - '0');
+    return value;
+}
+
 std::size_t skip_spaces(std::string_view text, std::size_t at) {
     while (at < text.size() && is_space(text[at]))
         ++at;
@@ -59,10 +68,7 @@ bool read_common_tail(Report& report, std::string_view header, std::size_t at) {
     // Reads 16 bytes, as the kept header's room allows.
     const std::size_t digits = leading_digits(header.data() + first);
     if (digits == 0 || digits > 9 || !starts_with_at(header, first + digits, kError)) return false;
-    std::int64_t column = 0;
-    for (std::size_t i = first; i < first + digits; ++i)
-        column = column * 10 + (header[i] - '0');
-    report.column = std::max<std::int64_t>(column, 1);
+    report.column = std::max<std::int64_t>(decimal(header.data() + first, digits), 1);
     const std::size_t words = skip_spaces(header, first + digits + kError.size());
     report.message = {header.data() + words, header.size() - words};
     return true;
@@ -74,13 +80,12 @@ bool read_common_tail(Report& report, std::string_view header, std::size_t at) {
 // number, and its prefix ends with "line" and one character more, so that
 // digits there follow no blank.
 std::int64_t whole_line_number(std::string_view line, WholeReports::Rewrite rewrite) {
-    std::int64_t higher = 0;
-    std::int64_t scale = 10;
     std::size_t first = rewrite.prefix_size;
-    for (; first > 0 && is_digit(line[first - 1]); --first, scale *= 10)
-        higher += (line[first - 1] - '0') * scale;
+    while (first > 0 && is_digit(line[first - 1]))
+        --first;
     const bool common = first > 0 && first < rewrite.prefix_size && line[first - 1] == ' ';
-    return rewrite.line_number + (common ? higher : 0);
+    if (!common) return rewrite.line_number;
+    return 10 * decimal(line.data() + first, rewrite.prefix_size - first) + rewrite.line_number;
 }
 
 } // namespace
